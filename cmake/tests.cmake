@@ -1,0 +1,45 @@
+# Tests mirror src/: every folder under tests/ holding *_test.cpp files becomes
+# one GoogleTest executable named after the folder (tests/commands/auth ->
+# test_commands_auth), registered with CTest. Other .cpp files under
+# tests/fakes and tests/support form the test kit every test links.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+
+file(GLOB_RECURSE VESKO_TESTKIT_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/tests/fakes/*.cpp ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+list(FILTER VESKO_TESTKIT_SOURCES EXCLUDE REGEX "_test\\.cpp$")
+add_library(vesko_testkit STATIC ${VESKO_TESTKIT_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+target_include_directories(vesko_testkit PUBLIC ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(vesko_testkit PUBLIC vesko_core PkgConfig::HTTPLIB GTest::gtest GTest::gmock)
+target_compile_definitions(vesko_testkit PUBLIC
+  CPPHTTPLIB_OPENSSL_SUPPORT
+  VESKO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+  VESKO_BINARY_DIR="${CMAKE_BINARY_DIR}")
+
+file(GLOB_RECURSE VESKO_TEST_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*_test.cpp)
+set(VESKO_TEST_DIRS "")
+foreach(file ${VESKO_TEST_FILES})
+  get_filename_component(dir ${file} DIRECTORY)
+  list(APPEND VESKO_TEST_DIRS ${dir})
+endforeach()
+list(REMOVE_DUPLICATES VESKO_TEST_DIRS)
+
+foreach(dir ${VESKO_TEST_DIRS})
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${dir})
+  string(REPLACE "/" "_" name "test_${rel}")
+  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*_test.cpp)
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE vesko_testkit GTest::gtest_main)
+  if(rel MATCHES "^shell")
+    if(NOT TARGET vesko_shell)
+      continue()
+    endif()
+    target_link_libraries(${name} PRIVATE vesko_shell)
+  endif()
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60)
+endforeach()
+
+# Tests that are scripts rather than GoogleTest executables register
+# themselves from tests/scripts.cmake, if present.
+include(${CMAKE_SOURCE_DIR}/tests/scripts.cmake OPTIONAL)

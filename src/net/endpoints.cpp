@@ -1,0 +1,19 @@
+#include "net/endpoints.hpp"
+
+namespace vesko::net {
+
+const Endpoints& Endpoints::production() {
+  static const Endpoints endpoints{
+      .site_bases = {"https://www." VESKO_NETWORK_DOMAIN, "https://" VESKO_NETWORK_DOMAIN},
+      .version_metadata_base = VESKO_VERSION_METADATA_BASE,
+      .asset_object_store_base = VESKO_ASSET_OBJECT_STORE_BASE,
+      .java_vendor_api_base = VESKO_JAVA_VENDOR_API_BASE,
+      .fabric_meta_base = VESKO_FABRIC_META_BASE,
+      .fabric_maven_base = VESKO_FABRIC_MAVEN_BASE,
+      .forge_maven_base = VESKO_FORGE_MAVEN_BASE,
+      .modrinth_api_base = VESKO_MODRINTH_API_BASE,
+  };
+  return endpoints;
+}
+
+}  // namespace vesko::net
