@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "fakes/self_signed_cert.hpp"
+#include "net/loopback_listener.hpp"
 
 namespace vesko::fakes {
 namespace {
@@ -148,8 +149,9 @@ void FakeServer::start() {
   server_->Delete(".*", handle);
   server_->Patch(".*", handle);
   server_->Options(".*", handle);
-  port_ = server_->bind_to_any_port("127.0.0.1");
-  if (port_ <= 0) throw std::runtime_error("could not bind a fake server");
+  const auto port = net::bind_loopback(*server_);
+  if (!port) throw std::runtime_error("could not bind a fake server: " + port.error());
+  port_ = *port;
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   // stop() only works once the loop runs, so wait for it.
   for (int i = 0; !server_->is_running(); ++i) {

@@ -1,0 +1,18 @@
+// Binds an embedded HTTP server (cpp-httplib) to 127.0.0.1 at a port the
+// system picks. The listener gets a full backlog (the library's own is 5,
+// which drops connections when many clients arrive at once) and no
+// SO_REUSEPORT, so no other process can share the port.
+#pragma once
+
+#include "core/result.hpp"
+
+namespace httplib {
+class Server;
+}
+
+namespace vesko::net {
+
+// The bound port, or the system's error text. Serve with listen_after_bind().
+Result<int> bind_loopback(httplib::Server& server);
+
+}  // namespace vesko::net
