@@ -10,17 +10,14 @@
 
 #include <array>
 #include <cerrno>
-#include <system_error>
+
+#include "core/os_error.hpp"
 
 extern char** environ;
 
 namespace vesko::platform {
 
 namespace {
-
-std::string os_error_text(int err) {
-  return std::system_category().message(err);
-}
 
 // Owns a file descriptor until released.
 class Fd {

@@ -1,0 +1,153 @@
+#include "commands/downloader/download_file.hpp"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "commands/downloader/progress_events.hpp"
+#include "core/digest.hpp"
+#include "core/os_error.hpp"
+#include "net/status_text.hpp"
+
+namespace vesko::downloader {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The body's file under a temporary name beside the destination. Removed
+// when destroyed unless committed (renamed into place).
+class PartFile {
+ public:
+  PartFile() = default;
+  PartFile(const PartFile&) = delete;
+  PartFile& operator=(const PartFile&) = delete;
+  ~PartFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!name_.empty()) ::unlink(name_.c_str());
+  }
+
+  Status create(const fs::path& destination) {
+    std::string pattern =
+        (destination.parent_path() / ("." + destination.filename().string() + ".part-XXXXXX"))
+            .string();
+    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd_ < 0) return fail(os_error_text(errno));
+    name_ = pattern;
+    ::fchmod(fd_, 0644);
+    return {};
+  }
+
+  Status write(std::string_view bytes) {
+    while (!bytes.empty()) {
+      ssize_t put = ::write(fd_, bytes.data(), bytes.size());
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) return fail(os_error_text(errno));
+      if (put == 0) return fail(os_error_text(EIO));
+      bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return {};
+  }
+
+  Status close() {
+    int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0) return fail(os_error_text(errno));
+    return {};
+  }
+
+  Status commit(const fs::path& destination) {
+    if (::rename(name_.c_str(), destination.c_str()) != 0) return fail(os_error_text(errno));
+    name_.clear();
+    return {};
+  }
+
+ private:
+  int fd_ = -1;
+  std::string name_;
+};
+
+bool is_drive(std::string_view part) {
+  return part.size() >= 2 && part[1] == ':' &&
+         ((part[0] >= 'a' && part[0] <= 'z') || (part[0] >= 'A' && part[0] <= 'Z'));
+}
+
+}  // namespace
+
+bool stays_inside_base(std::string_view path) {
+  if (path.empty() || path.front() == '/' || path.front() == '\\') return false;
+  if (path.find('\0') != std::string_view::npos) return false;
+  bool named = false;
+  bool first = true;
+  while (true) {
+    auto sep = path.find_first_of("/\\");
+    std::string_view part = path.substr(0, sep);
+    if (part == ".." || (first && is_drive(part))) return false;
+    if (!part.empty() && part != ".") named = true;
+    first = false;
+    if (sep == std::string_view::npos) break;
+    path.remove_prefix(sep + 1);
+  }
+  return named;
+}
+
+Status download_file(EventSink& events, const net::HttpClient& client, const fs::path& base_folder,
+                     const DownloadTarget& target) {
+  if (!stays_inside_base(target.path)) {
+    return fail("Refusing to download " + target.path + ": the path leaves the target folder");
+  }
+  const fs::path destination = base_folder / fs::path(target.path).relative_path();
+  const bool check_sha1 = target.sha1 && !target.sha1->empty();
+
+  std::error_code ec;
+  if (fs::exists(destination, ec)) {
+    if (!check_sha1) return {};
+    if (fs::is_regular_file(destination, ec)) {
+      auto present = file_digest_hex(destination, Digest::Kind::sha1);
+      if (present && *present == *target.sha1) return {};
+    }
+  }
+
+  fs::create_directories(destination.parent_path(), ec);
+  if (ec) return fail(ec.message());
+
+  PartFile part;
+  Digest sha1(Digest::Kind::sha1);
+  std::uint64_t downloaded = 0;
+  std::uint64_t total = 0;
+  net::StreamHandlers handlers;
+  handlers.on_head = [&](const net::ResponseHead& head) -> Status {
+    if (!head.success()) {
+      return fail("Failed to download " + target.path + " (HTTP " + net::status_text(head.status) +
+                  ")");
+    }
+    total = head.content_length().value_or(0);
+    return part.create(destination);
+  };
+  handlers.on_chunk = [&](std::string_view bytes) -> Status {
+    if (bytes.empty()) return {};
+    if (auto written = part.write(bytes); !written) return written;
+    sha1.update(bytes);
+    downloaded += bytes.size();
+    emit_download_progress(events, downloaded, total);
+    return {};
+  };
+
+  net::Streamed streamed = client.stream(net::Request::get(target.url), handlers);
+  if (!streamed.head && !streamed.handler_failed) {
+    return fail("Network error downloading " + target.path + ": " + streamed.status.error());
+  }
+  if (!streamed.status) return streamed.status;
+  if (auto closed = part.close(); !closed) return closed;
+
+  std::string got = sha1.hex();
+  if (check_sha1 && got != *target.sha1) {
+    return fail("SHA1 mismatch for " + target.path + ": expected " + *target.sha1 + ", got " + got);
+  }
+  return part.commit(destination);
+}
+
+}  // namespace vesko::downloader

@@ -1,0 +1,39 @@
+// One file fetched over HTTP into a folder of a pack instance: streamed to
+// disk, hashed with SHA-1 on the way, with a "download-progress" event after
+// every chunk.
+//
+// The body goes to a temporary name beside the destination and is renamed
+// into place only after the SHA-1 check passed, so a failure at any point
+// leaves nothing under the final name. A file already at the destination is
+// kept without a request when no SHA-1 is expected or its SHA-1 matches;
+// otherwise it is fetched again.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "core/event_sink.hpp"
+#include "core/result.hpp"
+#include "net/http_client.hpp"
+
+namespace vesko::downloader {
+
+struct DownloadTarget {
+  // Absolute address of the file.
+  std::string url;
+  // Destination relative to the base folder, "/" as separator ("downloads/mods.zip").
+  std::string path;
+  // Expected SHA-1 as 40 lower-case hexadecimal digits, compared exactly;
+  // absent or empty: no check.
+  std::optional<std::string> sha1;
+};
+
+// Whether `path` stays inside the folder it is relative to: no root, no drive,
+// no ".." component, and at least one name. Both "/" and "\" separate names.
+bool stays_inside_base(std::string_view path);
+
+Status download_file(EventSink& events, const net::HttpClient& client,
+                     const std::filesystem::path& base_folder, const DownloadTarget& target);
+
+}  // namespace vesko::downloader

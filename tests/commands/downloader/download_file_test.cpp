@@ -1,0 +1,188 @@
+#include "commands/downloader/download_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/digest.hpp"
+#include "fakes/fake_server.hpp"
+#include "support/temp_dir.hpp"
+
+namespace vesko::downloader {
+namespace {
+
+namespace fs = std::filesystem;
+using fakes::Reply;
+
+std::string sha1_of(std::string_view bytes) {
+  Digest d(Digest::Kind::sha1);
+  d.update(bytes);
+  return d.hex();
+}
+
+std::vector<std::string> entries_of(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    names.push_back(fs::relative(e.path(), folder).string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class DownloadFile : public ::testing::Test {
+ protected:
+  Status download(const std::string& path, std::optional<std::string> sha1 = std::nullopt,
+                  std::string route = "/file") {
+    return download_file(events_, *client_, dir_.path(),
+                         DownloadTarget{server_.base() + route, path, std::move(sha1)});
+  }
+  std::vector<std::string> payloads() const {
+    std::vector<std::string> out;
+    for (const auto& e : events_.events()) {
+      EXPECT_EQ(e.name, "download-progress");
+      out.push_back(e.payload_json);
+    }
+    return out;
+  }
+
+  fakes::FakeServer server_;
+  testing::TempDir dir_;
+  RecordingEventSink events_;
+  Result<net::HttpClient> client_ = net::HttpClient::build(net::main_client);
+};
+
+TEST_F(DownloadFile, StreamsIntoPlaceWithAnEventPerChunk) {
+  const std::string body(300000, 'x');
+  server_.on("GET", "/file", Reply::text(200, body));
+  auto status = download("libraries/a/b.jar", sha1_of(body));
+  ASSERT_TRUE(status.ok()) << status.error();
+  EXPECT_EQ(testing::read_file(dir_ / "libraries/a/b.jar"), body);
+  EXPECT_EQ(entries_of(dir_.path()),
+            (std::vector<std::string>{"libraries", "libraries/a", "libraries/a/b.jar"}));
+  auto events = payloads();
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events.back(), R"({"downloaded_bytes":300000,"total_bytes":300000})");
+  EXPECT_EQ(server_.requests("/file")[0].header("user-agent"), "Vekso-Launcher/0.1.2");
+}
+
+TEST_F(DownloadFile, UnknownLengthGivesTotalZero) {
+  Reply reply = Reply::text(200, std::string(100000, 'y'));
+  reply.chunked = true;
+  server_.on("GET", "/file", reply);
+  ASSERT_TRUE(download("f.bin").ok());
+  auto events = payloads();
+  ASSERT_FALSE(events.empty());
+  for (const auto& e : events) EXPECT_NE(e.find(R"("total_bytes":0})"), std::string::npos) << e;
+  EXPECT_EQ(events.back(), R"({"downloaded_bytes":100000,"total_bytes":0})");
+}
+
+TEST_F(DownloadFile, EmptyBodyMakesAnEmptyFileWithoutEvents) {
+  server_.on("GET", "/file", Reply::text(200, ""));
+  auto status = download("empty.txt", "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+  ASSERT_TRUE(status.ok()) << status.error();
+  EXPECT_TRUE(fs::is_regular_file(dir_ / "empty.txt"));
+  EXPECT_EQ(fs::file_size(dir_ / "empty.txt"), 0u);
+  EXPECT_TRUE(payloads().empty());
+}
+
+TEST_F(DownloadFile, Sha1Outcomes) {
+  const std::string body = "library bytes";
+  const std::string good = sha1_of(body);
+  std::string upper = good;
+  for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  server_.on("GET", "/file", Reply::text(200, body));
+  struct Case {
+    const char* name;
+    std::optional<std::string> sha1;
+    bool ok;
+  } cases[] = {
+      {"match", good, true},        {"absent", std::nullopt, true}, {"empty", "", true},
+      {"upper case", upper, false}, {"padded", " " + good, false},  {"other", sha1_of("x"), false},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(dir_ / "d");
+    auto status = download("d/file.jar", c.sha1);
+    EXPECT_EQ(status.ok(), c.ok) << c.name;
+    if (c.ok) {
+      EXPECT_EQ(testing::read_file(dir_ / "d/file.jar"), body) << c.name;
+    } else {
+      EXPECT_EQ(status.error(),
+                "SHA1 mismatch for d/file.jar: expected " + *c.sha1 + ", got " + good)
+          << c.name;
+      EXPECT_TRUE(entries_of(dir_ / "d").empty()) << c.name;
+    }
+  }
+}
+
+TEST_F(DownloadFile, ExistingFileIsKeptOnlyWhenItPassesTheCheck) {
+  const std::string fresh = "fresh bytes";
+  server_.on("GET", "/file", Reply::text(200, fresh));
+  testing::write_file(dir_ / "kept.jar", "old");
+  fs::create_directories(dir_ / "folder.jar");
+  testing::write_file(dir_ / "stale.jar", "corrupt");
+
+  ASSERT_TRUE(download("kept.jar").ok());                  // no SHA-1: kept
+  ASSERT_TRUE(download("kept.jar", "").ok());              // empty SHA-1: kept
+  ASSERT_TRUE(download("kept.jar", sha1_of("old")).ok());  // matching: kept
+  ASSERT_TRUE(download("folder.jar").ok());                // anything at all, no SHA-1
+  EXPECT_TRUE(server_.requests().empty());
+  EXPECT_TRUE(payloads().empty());
+  EXPECT_EQ(testing::read_file(dir_ / "kept.jar"), "old");
+
+  auto status = download("stale.jar", sha1_of(fresh));  // mismatching: fetched again
+  ASSERT_TRUE(status.ok()) << status.error();
+  EXPECT_EQ(testing::read_file(dir_ / "stale.jar"), fresh);
+  EXPECT_EQ(server_.requests().size(), 1u);
+}
+
+TEST_F(DownloadFile, ErrorStatusCreatesNoFile) {
+  server_.on("GET", "/file", Reply::text(404, "<html>missing</html>"));
+  auto status = download("downloads/mods.zip");
+  EXPECT_EQ(status.error(), "Failed to download downloads/mods.zip (HTTP 404 Not Found)");
+  EXPECT_EQ(entries_of(dir_.path()), (std::vector<std::string>{"downloads"}));
+  server_.on("GET", "/odd", Reply::text(599, ""));
+  EXPECT_EQ(download("x.bin", std::nullopt, "/odd").error(),
+            "Failed to download x.bin (HTTP 599 <unknown status code>)");
+}
+
+TEST_F(DownloadFile, CutConnectionLeavesNothingUnderTheFinalName) {
+  Reply reply = Reply::text(200, std::string(200000, 'z'));
+  reply.cut_after = 70000;
+  server_.on("GET", "/file", reply);
+  testing::write_file(dir_ / "mods/a.jar", "previous");
+  auto status = download("mods/b.jar", sha1_of(std::string(200000, 'z')));
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error(), "request or response body error");
+  EXPECT_EQ(entries_of(dir_ / "mods"), (std::vector<std::string>{"a.jar"}));
+  EXPECT_FALSE(payloads().empty());
+}
+
+TEST_F(DownloadFile, NoResponseIsANetworkError) {
+  fakes::RefusedPort refused;
+  auto status = download_file(events_, *client_, dir_.path(),
+                              DownloadTarget{refused.base() + "/x.jar", "libs/x.jar", {}});
+  EXPECT_EQ(status.error(),
+            "Network error downloading libs/x.jar: error sending request for url (" +
+                refused.base() + "/x.jar)");
+  EXPECT_EQ(entries_of(dir_.path()), (std::vector<std::string>{"libs"}));
+}
+
+TEST_F(DownloadFile, TargetsLeavingTheBaseAreRefusedBeforeAnything) {
+  server_.on("GET", "/file", Reply::text(200, "x"));
+  for (const char* path : {"../x.jar", "/etc/x.jar", "\\x.jar", "C:/x.jar", "c:x.jar",
+                           "a/../../x.jar", "a\\..\\x.jar", "", ".", "./"}) {
+    auto status = download(path);
+    EXPECT_EQ(status.error(),
+              std::string("Refusing to download ") + path + ": the path leaves the target folder");
+  }
+  EXPECT_TRUE(server_.requests().empty());
+  EXPECT_TRUE(entries_of(dir_.path()).empty());
+}
+
+TEST(StaysInsideBase, AcceptsPlainRelativePaths) {
+  for (const char* path :
+       {"a.jar", "./a.jar", "a/b/c.jar", "a//b", "a\\b.jar", "a/./b", "mods/c:d"}) {
+    EXPECT_TRUE(stays_inside_base(path)) << path;
+  }
+}
+
+}  // namespace
+}  // namespace vesko::downloader

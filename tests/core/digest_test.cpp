@@ -1,0 +1,32 @@
+#include "core/digest.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.hpp"
+
+namespace vesko {
+namespace {
+
+TEST(Digest, KnownValuesFedInPieces) {
+  Digest sha1(Digest::Kind::sha1);
+  sha1.update("ab");
+  sha1.update("");
+  sha1.update("c");
+  EXPECT_EQ(sha1.hex(), "a9993e364706816aba3e25717850c26c9cd0d89d");
+  EXPECT_EQ(Digest(Digest::Kind::sha1).hex(), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+  Digest sha256(Digest::Kind::sha256);
+  sha256.update("abc");
+  EXPECT_EQ(sha256.hex(), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+TEST(Digest, WholeFile) {
+  testing::TempDir dir;
+  testing::write_file(dir / "f", "abc");
+  EXPECT_EQ(*file_digest_hex(dir / "f", Digest::Kind::sha1),
+            "a9993e364706816aba3e25717850c26c9cd0d89d");
+  EXPECT_EQ(file_digest_hex(dir / "missing", Digest::Kind::sha1).error(),
+            "No such file or directory");
+}
+
+}  // namespace
+}  // namespace vesko
