@@ -1,0 +1,62 @@
+# The desktop shell (GTK 3 + WebKitGTK 4.1): the library vesko_shell
+# (src/shell/**, src/lib.cpp with `run`), the build-time generator that embeds
+# the front end, and the executable vesko-launcher (src/main.cpp).
+pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
+
+# --- the generator (a build-time tool) -----------------------------------------
+add_executable(embed_frontend ${CMAKE_SOURCE_DIR}/tools/embed_frontend.cpp)
+target_link_libraries(embed_frontend PRIVATE PkgConfig::BROTLI OpenSSL::Crypto)
+
+set(VESKO_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+file(MAKE_DIRECTORY ${VESKO_GENERATED_DIR})
+
+# --- the front end: built with npm when its packages are installed ---------------
+set(VESKO_FRONTEND_DIR ${CMAKE_SOURCE_DIR}/frontend)
+if(EXISTS ${VESKO_FRONTEND_DIR}/node_modules AND EXISTS ${VESKO_FRONTEND_DIR}/package.json)
+  find_program(NPM_EXECUTABLE npm REQUIRED)
+  file(GLOB_RECURSE VESKO_FRONTEND_SOURCES CONFIGURE_DEPENDS
+    ${VESKO_FRONTEND_DIR}/src/* ${VESKO_FRONTEND_DIR}/public/*)
+  file(GLOB VESKO_FRONTEND_TOP CONFIGURE_DEPENDS
+    ${VESKO_FRONTEND_DIR}/*.html ${VESKO_FRONTEND_DIR}/*.json ${VESKO_FRONTEND_DIR}/*.js
+    ${VESKO_FRONTEND_DIR}/*.ts ${VESKO_FRONTEND_DIR}/*.mjs)
+  set(VESKO_FRONTEND_DIST ${VESKO_FRONTEND_DIR}/dist)
+  set(VESKO_FRONTEND_STAMP ${CMAKE_BINARY_DIR}/frontend-build.stamp)
+  add_custom_command(
+    OUTPUT ${VESKO_FRONTEND_STAMP}
+    COMMAND ${CMAKE_COMMAND} -E env VITE_SITE_BASE_URL=https://www.${VESKO_NETWORK_DOMAIN}
+            ${NPM_EXECUTABLE} run build
+    COMMAND ${CMAKE_COMMAND} -E touch ${VESKO_FRONTEND_STAMP}
+    WORKING_DIRECTORY ${VESKO_FRONTEND_DIR}
+    DEPENDS ${VESKO_FRONTEND_SOURCES} ${VESKO_FRONTEND_TOP}
+    COMMENT "Building the web front end (npm run build)"
+    VERBATIM)
+  set(VESKO_FRONTEND_DEPENDS ${VESKO_FRONTEND_STAMP})
+else()
+  set(VESKO_FRONTEND_DIST ${CMAKE_SOURCE_DIR}/src/shell/placeholder)
+  file(GLOB_RECURSE VESKO_FRONTEND_DEPENDS CONFIGURE_DEPENDS ${VESKO_FRONTEND_DIST}/*)
+endif()
+
+add_custom_command(
+  OUTPUT ${VESKO_GENERATED_DIR}/frontend_assets_table.cpp
+  COMMAND embed_frontend assets ${VESKO_GENERATED_DIR}/frontend_assets_table.cpp ${VESKO_FRONTEND_DIST}
+  DEPENDS embed_frontend ${VESKO_FRONTEND_DEPENDS}
+  COMMENT "Embedding the front end"
+  VERBATIM)
+add_custom_command(
+  OUTPUT ${VESKO_GENERATED_DIR}/window_icon_pixels.cpp
+  COMMAND embed_frontend raw ${VESKO_GENERATED_DIR}/window_icon_pixels.cpp kWindowIconPixels
+          ${CMAKE_SOURCE_DIR}/config/icons/32x32.rgba
+  DEPENDS embed_frontend ${CMAKE_SOURCE_DIR}/config/icons/32x32.rgba
+  VERBATIM)
+
+# --- the shell library and the executable ----------------------------------------
+file(GLOB_RECURSE VESKO_SHELL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/shell/*.cpp)
+add_library(vesko_shell STATIC ${VESKO_SHELL_SOURCES} ${CMAKE_SOURCE_DIR}/src/lib.cpp
+  ${VESKO_GENERATED_DIR}/frontend_assets_table.cpp ${VESKO_GENERATED_DIR}/window_icon_pixels.cpp)
+target_link_libraries(vesko_shell PUBLIC vesko_core PkgConfig::GTK PkgConfig::BROTLI OpenSSL::Crypto)
+target_compile_definitions(vesko_shell
+  PRIVATE $<$<CONFIG:Debug>:VESKO_DEVTOOLS=1> $<$<BOOL:${VESKO_WEBDRIVER}>:VESKO_WEBDRIVER=1>
+  INTERFACE VESKO_EMBEDDED_DIST="${VESKO_FRONTEND_DIST}")
+
+add_executable(vesko-launcher ${CMAKE_SOURCE_DIR}/src/main.cpp)
+target_link_libraries(vesko-launcher PRIVATE vesko_shell)

@@ -1,0 +1,224 @@
+#include "shell/gtk_window.hpp"
+
+#include "shell/gtk_asset_server.hpp"
+
+namespace vesko::shell {
+
+namespace {
+
+// The colour behind the page when the screen cannot show transparency.
+constexpr GdkRGBA kOpaqueFallback{0.078, 0.086, 0.110, 1.0};
+
+}  // namespace
+
+ShellWindow::ShellWindow(const WindowDefinition& definition, const std::optional<WindowIcon>& icon,
+                         WebKitWebContext* context, WebKitUserContentManager* content,
+                         bool automation)
+    : definition_(definition) {
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* w = GTK_WINDOW(window_);
+  gtk_window_set_title(w, definition.title.c_str());
+  gtk_window_set_decorated(w, definition.decorations);
+  gtk_window_set_resizable(w, definition.resizable);
+  if (definition.center) gtk_window_set_position(w, GTK_WIN_POS_CENTER);
+  const int width = static_cast<int>(definition.width),
+            height = static_cast<int>(definition.height);
+  gtk_window_set_default_size(w, width, height);
+  if (!definition.resizable) {
+    // A fixed size: minimum and maximum are the content size.
+    GdkGeometry hints{};
+    hints.min_width = hints.max_width = width;
+    hints.min_height = hints.max_height = height;
+    gtk_window_set_geometry_hints(
+        w, nullptr, &hints, static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+  }
+  if (icon) {
+    GBytes* pixels = g_bytes_new_static(icon->rgba.data(), icon->rgba.size());
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(
+        pixels, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon->width),
+        static_cast<int>(icon->height), static_cast<int>(icon->width * 4));
+    gtk_window_set_icon(w, pixbuf);
+    g_object_unref(pixbuf);
+    g_bytes_unref(pixels);
+  }
+
+  view_ = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                   "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
+  gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
+
+  GdkScreen* screen = gtk_widget_get_screen(window_);
+  GdkVisual* rgba = gdk_screen_get_rgba_visual(screen);
+  composited_ = definition.transparent && rgba != nullptr && gdk_screen_is_composited(screen);
+  if (composited_) {
+    gtk_widget_set_visual(window_, rgba);
+    gtk_widget_set_app_paintable(window_, TRUE);
+    const GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view_, &clear);
+  } else {
+    webkit_web_view_set_background_color(view_, &kOpaqueFallback);
+  }
+
+  WebKitSettings* settings = webkit_web_view_get_settings(view_);
+  webkit_settings_set_enable_developer_extras(settings,
+#ifdef VESKO_DEVTOOLS
+                                              TRUE
+#else
+                                              FALSE
+#endif
+  );
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+  webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
+  g_signal_connect(view_, "button-release-event", G_CALLBACK(on_button_release), this);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+}
+
+ShellWindow::~ShellWindow() {
+  if (pressed_ != nullptr) gdk_event_free(pressed_);
+  if (window_ != nullptr) {
+    g_signal_handlers_disconnect_by_data(window_, this);
+    g_signal_handlers_disconnect_by_data(view_, this);
+    gtk_widget_destroy(window_);
+  }
+}
+
+void ShellWindow::load(const std::string& uri) {
+  webkit_web_view_load_uri(view_, uri.c_str());
+}
+
+void ShellWindow::present() {
+  if (!definition_.visible) return;
+  gtk_widget_show_all(window_);
+  if (definition_.focus) {
+    gtk_window_present(GTK_WINDOW(window_));
+    gtk_widget_grab_focus(GTK_WIDGET(view_));
+  }
+}
+
+Status ShellWindow::minimize() {
+  if (destroyed()) return fail("the window is closed");
+  gtk_window_iconify(window());
+  return {};
+}
+
+Status ShellWindow::close() {
+  if (destroyed()) return fail("the window is closed");
+  gtk_window_close(window());
+  return {};
+}
+
+Status ShellWindow::show() {
+  if (destroyed()) return fail("the window is closed");
+  gtk_widget_show(window_);
+  gtk_window_present(window());
+  return {};
+}
+
+Status ShellWindow::hide() {
+  if (destroyed()) return fail("the window is closed");
+  gtk_widget_hide(window_);
+  return {};
+}
+
+Status ShellWindow::set_focus() {
+  if (destroyed()) return fail("the window is closed");
+  gtk_window_present(window());
+  gtk_widget_grab_focus(GTK_WIDGET(view_));
+  return {};
+}
+
+Status ShellWindow::start_dragging() {
+  if (destroyed()) return fail("the window is closed");
+  if (pressed_ == nullptr) return fail("cannot start dragging: no mouse button is held");
+  const GdkEventButton& press = pressed_->button;
+  gtk_window_begin_move_drag(window(), static_cast<int>(press.button),
+                             static_cast<int>(press.x_root), static_cast<int>(press.y_root),
+                             press.time);
+  gdk_event_free(pressed_);
+  pressed_ = nullptr;
+  return {};
+}
+
+gboolean ShellWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
+  auto* self = static_cast<ShellWindow*>(data);
+  if (event->type == GDK_BUTTON_PRESS && event->button == 1) {
+    if (self->pressed_ != nullptr) gdk_event_free(self->pressed_);
+    self->pressed_ = gdk_event_copy(reinterpret_cast<GdkEvent*>(event));
+  }
+  return FALSE;  // the page still sees the press
+}
+
+gboolean ShellWindow::on_button_release(GtkWidget*, GdkEventButton* event, gpointer data) {
+  auto* self = static_cast<ShellWindow*>(data);
+  if (event->button == 1 && self->pressed_ != nullptr) {
+    gdk_event_free(self->pressed_);
+    self->pressed_ = nullptr;
+  }
+  return FALSE;
+}
+
+gboolean ShellWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                       WebKitPolicyDecisionType type, gpointer data) {
+  auto* self = static_cast<ShellWindow*>(data);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;
+  }
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_app_uri(uri)) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  // Leaving the program's pages: never in this view. A link the user
+  // followed goes to the system browser (if the opener allows it); a dropped
+  // file or a script's redirect simply does not load.
+  webkit_policy_decision_ignore(decision);
+  const auto navigation = webkit_navigation_action_get_navigation_type(action);
+  const bool followed_link = navigation == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
+                             type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+  if (followed_link && webkit_navigation_action_is_user_gesture(action) && uri != nullptr &&
+      self->on_external_link) {
+    self->on_external_link(uri);
+  }
+  return TRUE;
+}
+
+void ShellWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* self = static_cast<ShellWindow*>(data);
+  if (event == WEBKIT_LOAD_FINISHED && self->on_load_finished) self->on_load_finished();
+}
+
+void ShellWindow::on_destroy(GtkWidget*, gpointer data) {
+  auto* self = static_cast<ShellWindow*>(data);
+  self->window_ = nullptr;
+  if (self->on_destroyed) self->on_destroyed();
+}
+
+void ShellWindow::on_view_close(WebKitWebView*, gpointer data) {
+  auto* self = static_cast<ShellWindow*>(data);
+  if (self->window_ != nullptr) gtk_widget_destroy(self->window_);
+}
+
+gboolean ShellWindow::on_window_state(GtkWidget* widget, GdkEventWindowState* event,
+                                      gpointer data) {
+  auto* self = static_cast<ShellWindow*>(data);
+  // Not maximizable: undo a maximize that a window manager applied anyway.
+  if (!self->definition_.maximizable && (event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) &&
+      (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED)) {
+    gtk_window_unmaximize(GTK_WINDOW(widget));
+  }
+  return FALSE;
+}
+
+}  // namespace vesko::shell
