@@ -1,0 +1,5 @@
+import { createRoot } from "react-dom/client";
+import { LauncherApp } from "./app/LauncherApp";
+import "./styles/global.css";
+
+createRoot(document.getElementById("root")!).render(<LauncherApp />);

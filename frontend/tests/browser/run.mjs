@@ -1,0 +1,209 @@
+// Real-browser test of the built page: checks the size of the production
+// build in dist/, builds the same page with the shell module replaced by a
+// scripted fake, serves it on a loopback port, and drives Debian's chromium
+// through sign-in and Play. Screenshots go to test-results/.
+
+import { createServer } from "node:http";
+import { mkdir, mkdtemp, readdir, readFile, rm, stat } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { dirname, extname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { build } from "vite";
+import { chromium } from "playwright-core";
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
+const results = join(root, "test-results");
+const SCRIPT_LIMIT = 258862;
+const STYLE_LIMIT = 15217;
+const CHROMIUM = process.env.CHROMIUM_PATH || "/usr/bin/chromium";
+
+let passed = 0;
+let failed = 0;
+async function check(name, body) {
+  try {
+    await body();
+    passed += 1;
+    console.log(`  ok   ${name}`);
+  } catch (error) {
+    failed += 1;
+    console.log(`  FAIL ${name}\n       ${String(error?.stack ?? error).split("\n").join("\n       ")}`);
+  }
+}
+function expectEqual(actual, expected, what) {
+  const a = JSON.stringify(actual);
+  const e = JSON.stringify(expected);
+  if (a !== e) throw new Error(`${what}: expected ${e}, got ${a}`);
+}
+
+async function assetSizes(dir) {
+  const files = await readdir(join(dir, "assets"));
+  const sizes = { js: 0, css: 0 };
+  for (const file of files) {
+    const kind = extname(file).slice(1);
+    if (kind in sizes) sizes[kind] += (await stat(join(dir, "assets", file))).size;
+  }
+  return sizes;
+}
+
+async function buildWithFakeShell(outDir) {
+  const realShell = join(root, "src/shell/index.ts");
+  const fakeShell = join(root, "tests/browser/fakeShell.ts");
+  await build({
+    root,
+    configFile: join(root, "vite.config.ts"),
+    logLevel: "warn",
+    build: { outDir, emptyOutDir: true },
+    plugins: [
+      {
+        name: "fake-shell",
+        enforce: "pre",
+        async resolveId(source, importer, options) {
+          const found = await this.resolve(source, importer, { ...options, skipSelf: true });
+          return found && found.id === realShell ? fakeShell : null;
+        },
+      },
+    ],
+  });
+}
+
+const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".png": "image/png", ".jpg": "image/jpeg", ".svg": "image/svg+xml" };
+
+function serve(dir) {
+  const server = createServer(async (request, response) => {
+    const path = decodeURIComponent(new URL(request.url, "http://x").pathname);
+    const file = resolve(dir, "." + (path === "/" ? "/index.html" : path));
+    if (!file.startsWith(dir)) return response.writeHead(403).end();
+    try {
+      const body = await readFile(file);
+      response.writeHead(200, { "content-type": TYPES[extname(file)] ?? "application/octet-stream" }).end(body);
+    } catch {
+      response.writeHead(404).end();
+    }
+  });
+  return new Promise((ok) => server.listen(0, "127.0.0.1", () => ok(server)));
+}
+
+async function main() {
+  await mkdir(results, { recursive: true });
+
+  await check("the built script and style sheet stay within their sizes", async () => {
+    const sizes = await assetSizes(join(root, "dist"));
+    console.log(`       script ${sizes.js} bytes (limit ${SCRIPT_LIMIT}), style sheet ${sizes.css} bytes (limit ${STYLE_LIMIT})`);
+    if (!(sizes.js > 0 && sizes.js < SCRIPT_LIMIT)) throw new Error(`script is ${sizes.js} bytes`);
+    if (!(sizes.css > 0 && sizes.css < STYLE_LIMIT)) throw new Error(`style sheet is ${sizes.css} bytes`);
+  });
+
+  const work = await mkdtemp(join(tmpdir(), "vesko-browser-"));
+  const site = join(work, "site");
+  await buildWithFakeShell(site);
+  const server = await serve(site);
+  const address = `http://127.0.0.1:${server.address().port}/`;
+  const context = await chromium.launchPersistentContext(join(work, "profile"), {
+    executablePath: CHROMIUM,
+    headless: true,
+    viewport: { width: 1200, height: 800 },
+    args: [
+      "--headless",
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+    ],
+  });
+  try {
+    const page = context.pages()[0] ?? (await context.newPage());
+    page.setDefaultTimeout(10000);
+    const pageErrors = [];
+    page.on("pageerror", (error) => pageErrors.push(String(error)));
+    await page.addInitScript(() => {
+      window.__statuses = [];
+      new MutationObserver(() => {
+        const text = document.querySelector('[data-testid="status"]')?.textContent;
+        if (text != null && window.__statuses[window.__statuses.length - 1] !== text) window.__statuses.push(text);
+      }).observe(document, { subtree: true, childList: true, characterData: true });
+    });
+    await page.goto(address);
+
+    await check("signs in", async () => {
+      await page.locator(".auth-container").waitFor();
+      await page.waitForTimeout(200);
+      await page.screenshot({ path: join(results, "sign-in.png") });
+      await page.getByPlaceholder("Ник или почта").fill("Steve");
+      await page.getByPlaceholder("Password").fill("wrong");
+      await page.getByRole("button", { name: "Войти в лаунчер" }).click();
+      await page.getByText("Invalid login or password.").waitFor();
+      await page.getByPlaceholder("Password").fill("correct horse");
+      await page.getByPlaceholder("Password").press("Enter");
+      await page.getByRole("heading", { level: 1, name: "Vesko Fabric" }).waitFor();
+      await page.getByText("Season 4 is live").waitFor();
+      await page.waitForTimeout(1700); // the entrance has played
+      await page.screenshot({ path: join(results, "home.png") });
+    });
+
+    await check("Play shows every status and the download progress", async () => {
+      await page.getByRole("button", { name: "Play" }).click();
+      const label = page.getByTestId("progress-label");
+      await label.waitFor();
+      expectEqual(await label.textContent(), "5.0 / 10.0 MB", "progress label");
+      await page.screenshot({ path: join(results, "home-downloading.png") });
+      expectEqual(await page.evaluate(() => window.__fakeShell.release("download_modpack")), true, "download was waiting");
+      await page.getByText("Minecraft is running").waitFor();
+      await page.getByRole("button", { name: "Running" }).waitFor();
+      expectEqual(
+        await page.evaluate(() => window.__statuses),
+        ["Ready", "Checking Java...", "Found system Java 17+: /usr/bin/java", "Preparing Vesko Fabric...", "Starting Minecraft...", "Minecraft is running"],
+        "status sequence",
+      );
+      expectEqual(await label.count(), 0, "progress label after the download");
+      const calls = await page.evaluate(() => window.__fakeShell.calls);
+      expectEqual(
+        calls.filter((c) => c.command === "launch_game").map((c) => c.args),
+        [
+          {
+            username: "Steve",
+            token: "session-token-2",
+            instanceDir: "/home/steve/.local/share/vekso-launcher/instances/vesko-fabric",
+            javaPath: "/usr/bin/java",
+            memoryMb: 4096,
+            skinUrl: null,
+            skinModel: "STEVE",
+          },
+        ],
+        "launch_game arguments",
+      );
+      if (!calls.some((c) => c.command === "plugin:window|hide")) throw new Error("the window was not hidden");
+    });
+
+    await check("the game's exit shows the window and the exit text", async () => {
+      await page.evaluate(() => window.__fakeShell.emit("minecraft-exit", "Minecraft closed. Log: /tmp/vekso-launcher-minecraft.log"));
+      await page.getByText("Minecraft closed. Log: /tmp/vekso-launcher-minecraft.log").waitFor();
+      await page.getByRole("button", { name: "Play" }).waitFor();
+      const commands = (await page.evaluate(() => window.__fakeShell.calls)).map((c) => c.command);
+      for (const command of ["plugin:window|show", "plugin:window|set_focus"]) {
+        if (!commands.includes(command)) throw new Error(`${command} was not called`);
+      }
+      const stored = await page.evaluate(() => window.__fakeShell.stores[".playtime.dat"]);
+      if (typeof stored?.["playtime.u-42"] !== "number") throw new Error(`play time not stored: ${JSON.stringify(stored)}`);
+    });
+
+    await check("the page never scrolls and raised no error", async () => {
+      const scroll = await page.evaluate(() => [document.documentElement.scrollHeight, document.documentElement.clientHeight]);
+      expectEqual(scroll[0], scroll[1], "page height");
+      expectEqual(pageErrors, [], "page errors");
+    });
+  } finally {
+    await context.close();
+    server.close();
+    await rm(work, { recursive: true, force: true });
+  }
+  console.log(`browser: ${passed} passed, ${failed} failed`);
+  process.exitCode = failed === 0 ? 0 : 1;
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exitCode = 1;
+});
