@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <chrono>
 #include <string>
 
 namespace vesko::net {
@@ -12,6 +13,9 @@ namespace vesko::net {
 Result<int> bind_loopback(httplib::Server& server) {
   int listener = -1;
   server.set_socket_options([&listener](int fd) { listener = fd; });
+  // Replies go out as a head and a body write; without this, Nagle's
+  // algorithm and the peer's delayed ACK hold the body back for 40 ms.
+  server.set_tcp_nodelay(true);
   errno = 0;
   const int port = server.bind_to_any_port("127.0.0.1");
   if (port <= 0 || listener < 0) {
@@ -21,6 +25,19 @@ Result<int> bind_loopback(httplib::Server& server) {
   // Listening again only raises the backlog of the bound socket.
   if (::listen(listener, SOMAXCONN) != 0) return fail(std::strerror(errno));
   return port;
+}
+
+Result<std::thread> serve_in_background(httplib::Server& server) {
+  std::thread thread([&server] { server.listen_after_bind(); });
+  // stop() only works once the server loop runs, so wait for it.
+  for (int i = 0; !server.is_running(); ++i) {
+    if (i == 5000) {
+      thread.detach();  // the loop never started; nothing is left to join
+      return fail("the server loop did not start");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return thread;
 }
 
 }  // namespace vesko::net

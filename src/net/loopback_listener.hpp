@@ -1,8 +1,11 @@
 // Binds an embedded HTTP server (cpp-httplib) to 127.0.0.1 at a port the
 // system picks. The listener gets a full backlog (the library's own is 5,
 // which drops connections when many clients arrive at once) and no
-// SO_REUSEPORT, so no other process can share the port.
+// SO_REUSEPORT, so no other process can share the port. Replies are sent
+// without Nagle delays.
 #pragma once
+
+#include <thread>
 
 #include "core/result.hpp"
 
@@ -12,7 +15,11 @@ class Server;
 
 namespace vesko::net {
 
-// The bound port, or the system's error text. Serve with listen_after_bind().
+// The bound port, or the system's error text.
 Result<int> bind_loopback(httplib::Server& server);
+
+// Serves the bound `server` on a new thread; returns once it accepts
+// requests (server.stop() then ends it; join the thread afterwards).
+Result<std::thread> serve_in_background(httplib::Server& server);
 
 }  // namespace vesko::net

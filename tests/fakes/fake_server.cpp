@@ -152,12 +152,9 @@ void FakeServer::start() {
   const auto port = net::bind_loopback(*server_);
   if (!port) throw std::runtime_error("could not bind a fake server: " + port.error());
   port_ = *port;
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
-  // stop() only works once the loop runs, so wait for it.
-  for (int i = 0; !server_->is_running(); ++i) {
-    if (i == 5000) throw std::runtime_error("a fake server did not start");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  auto thread = net::serve_in_background(*server_);
+  if (!thread) throw std::runtime_error("could not start a fake server: " + thread.error());
+  thread_ = std::move(thread).value();
 }
 
 void FakeServer::stop() {

@@ -100,6 +100,13 @@ net::Endpoints FakeSitePair::endpoints() const {
   return site_endpoints(www.base(), bare.base());
 }
 
+net::ClientSettings quick_auth_client(std::chrono::milliseconds total_timeout) {
+  net::ClientSettings s = net::auth_client;
+  s.connect_timeout = std::chrono::milliseconds(400);
+  s.total_timeout = total_timeout;
+  return s;
+}
+
 net::Endpoints site_endpoints(std::string www_base, std::string bare_base) {
   net::Endpoints e;
   e.site_bases = {std::move(www_base), std::move(bare_base)};

@@ -11,11 +11,13 @@
 // token); the catalogue routes answer 404 until scripted.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fakes/fake_server.hpp"
+#include "net/client_settings.hpp"
 #include "net/endpoints.hpp"
 
 namespace vesko::fakes {
@@ -64,6 +66,11 @@ struct FakeSitePair {
   // Loopback endpoints: site_bases = {www, bare}; the other services unset.
   net::Endpoints endpoints() const;
 };
+
+// The account client's settings with short time-outs, so tests that wait for
+// one stay quick.
+net::ClientSettings quick_auth_client(
+    std::chrono::milliseconds total_timeout = std::chrono::milliseconds(600));
 
 // Endpoints whose site bases are the given two addresses.
 net::Endpoints site_endpoints(std::string www_base, std::string bare_base);

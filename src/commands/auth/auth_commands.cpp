@@ -1,0 +1,195 @@
+#include "commands/auth/auth_commands.hpp"
+
+#include <utility>
+
+#include "core/utf8.hpp"
+#include "formats/json_value.hpp"
+#include "net/status_text.hpp"
+
+namespace vesko::commands::auth {
+namespace {
+
+constexpr std::size_t kPreviewChars = 220;
+
+// Which texts a command uses; login and refresh differ only in these.
+struct Texts {
+  std::string_view no_response;  // + the client's error
+  std::string_view unreadable;   // + the client's error
+  std::string_view rejected;     // a non-2xx reply without `error`
+};
+constexpr Texts kLoginTexts{"Could not connect to VeskoNetwork: ", "Could not read auth response: ",
+                            "Invalid login or password."};
+constexpr Texts kRefreshTexts{
+    "Could not refresh profile: ", "Could not read profile response: ", "Session expired."};
+
+struct Answer {
+  std::string base;
+  net::Response response;
+};
+
+// The first response from the site bases, tried in order: a base that gives
+// no response at all is passed over; any response, whatever its status, ends
+// the search.
+Result<Answer> first_answer(const net::HttpClient& client, const net::Endpoints& endpoints,
+                            const std::function<net::Request(const std::string& base)>& make,
+                            std::string_view no_response_text) {
+  std::string last_error = std::string(no_response_text) + "no site address is configured";
+  for (const std::string& base : endpoints.site_bases) {
+    auto response = client.send(make(base));
+    if (response) return Answer{base, std::move(response).value()};
+    last_error = std::string(no_response_text) + response.error();
+  }
+  return fail(std::move(last_error));
+}
+
+net::Request bearer(net::Request request, std::string_view token) {
+  request.headers.emplace_back("Authorization", "Bearer " + std::string(token));
+  return request;
+}
+
+// Masks the values of secret keys in a preview of a reply, so a malformed
+// reply that carries a session token does not show it in the status line.
+std::string redact_secrets(std::string_view preview) {
+  static constexpr std::string_view kSecretKeys[] = {"\"launcherSession\"", "\"token\"",
+                                                     "\"password\""};
+  std::string out(preview);
+  // The position after blanks from `i`, and whether `expected` stands there.
+  const auto next_is = [&out](std::size_t& i, char expected) {
+    while (i < out.size() && (out[i] == ' ' || out[i] == '\t' || out[i] == '\r' || out[i] == '\n'))
+      ++i;
+    return i < out.size() && out[i] == expected;
+  };
+  for (const std::string_view key : kSecretKeys) {
+    std::size_t at = 0;
+    while ((at = out.find(key, at)) != std::string::npos) {
+      std::size_t i = at + key.size();
+      at += key.size();
+      if (!next_is(i, ':') || !next_is(++i, '"')) continue;
+      const std::size_t start = i + 1;
+      std::size_t end = start;
+      while (end < out.size() && out[end] != '"') end += out[end] == '\\' ? 2 : 1;
+      end = std::min(end, out.size());
+      out.replace(start, end - start, "<redacted>");
+      at = start;
+    }
+  }
+  return out;
+}
+
+// Steps shared by login and refresh once a base has answered.
+Result<formats::LoginResponse> read_reply(const Answer& answer, const Texts& texts) {
+  const net::Response& response = answer.response;
+  if (!response.body) return fail(std::string(texts.unreadable) + response.body.error());
+  auto reply = parse_auth_response(response.head.status, *response.body);
+  if (!reply) return reply;
+  if (!response.head.success()) {
+    return fail(reply->error.value_or(std::string(texts.rejected)));
+  }
+  return reply;
+}
+
+Result<std::string> finish(const ipc::LauncherAuthState& state, const std::string& base,
+                           std::string token, formats::LoginUser user) {
+  formats::LauncherSession session = login_user_to_session(base, std::move(token), std::move(user));
+  set_auth_session(state, ipc::LauncherAuthSession{session.token, session.user.username});
+  return formats::serialize_launcher_session(session);
+}
+
+}  // namespace
+
+Result<net::HttpClient> build_auth_client(const net::ClientSettings& settings) {
+  return net::HttpClient::build(settings);
+}
+
+Result<std::string> launcher_login(const ipc::LauncherAuthState& state,
+                                   const AuthServices& services, std::string_view identity,
+                                   std::string_view password) {
+  auto client = build_auth_client(services.client);
+  if (!client) return std::move(client).take_error();
+  formats::Value body = formats::Value::object();
+  body.set("identity", identity);
+  body.set("password", password);
+  const std::string body_text = formats::write_compact(body);
+  auto answer = first_answer(
+      *client, services.endpoints,
+      [&](const std::string& base) {
+        return net::Request::post(base + std::string(kLoginPath), body_text, "application/json");
+      },
+      kLoginTexts.no_response);
+  if (!answer) return std::move(answer).take_error();
+  auto reply = read_reply(*answer, kLoginTexts);
+  if (!reply) return std::move(reply).take_error();
+  if (!reply->launcher_session) return fail("Server did not return a launcher session.");
+  if (!reply->user) return fail("Server did not return a player profile.");
+  return finish(state, answer->base, std::move(*reply->launcher_session), std::move(*reply->user));
+}
+
+Result<std::string> launcher_refresh_session(const ipc::LauncherAuthState& state,
+                                             const AuthServices& services, std::string_view token) {
+  auto client = build_auth_client(services.client);
+  if (!client) return std::move(client).take_error();
+  auto answer = first_answer(
+      *client, services.endpoints,
+      [&](const std::string& base) {
+        return bearer(net::Request::get(base + std::string(kSessionPath)), token);
+      },
+      kRefreshTexts.no_response);
+  if (!answer) return std::move(answer).take_error();
+  auto reply = read_reply(*answer, kRefreshTexts);
+  if (!reply) return std::move(reply).take_error();
+  std::string session_token = reply->launcher_session.value_or(std::string(token));
+  if (!reply->user) return fail("Session expired.");
+  return finish(state, answer->base, std::move(session_token), std::move(*reply->user));
+}
+
+Result<std::string> launcher_logout(const ipc::LauncherAuthState& state,
+                                    const AuthServices& services, std::string_view token) {
+  auto client = build_auth_client(services.client);
+  if (!client) return std::move(client).take_error();
+  for (const std::string& base : services.endpoints.site_bases) {
+    // The outcome does not matter: the session ends here either way.
+    (void)client->send(bearer(net::Request::post(base + std::string(kLogoutPath)), token));
+  }
+  clear_auth_session(state);
+  return std::string("null");
+}
+
+Result<formats::LoginResponse> parse_auth_response(long status, std::string_view body) {
+  const std::string text = net::body_text(body);
+  auto reply = formats::read_login_response(text);
+  if (reply) return reply;
+  const std::string_view preview = utf8::prefix(text, kPreviewChars);
+  if (utf8::trim_white_space(preview).empty()) {
+    return fail("VeskoNetwork returned an empty auth response (HTTP " + net::status_text(status) +
+                ").");
+  }
+  return fail("VeskoNetwork returned an unreadable auth response (HTTP " +
+              net::status_text(status) + "): " + reply.error() +
+              ". Body: " + redact_secrets(preview));
+}
+
+formats::LauncherSession login_user_to_session(std::string_view base, std::string token,
+                                               formats::LoginUser user) {
+  formats::LauncherSession session;
+  formats::LauncherProfile& profile = session.user;
+  profile.id = std::move(user.id);
+  profile.username = std::move(user.nickname);
+  profile.email = std::move(user.email);
+  profile.role = std::move(user.role);
+  profile.avatar_url = absolutize_url(base, user.avatar_url);
+  profile.skin_url = absolutize_url(base, user.skin_url);
+  profile.skin_model = user.skin_model.value_or("STEVE");
+  profile.privilege = std::move(user.privilege);
+  profile.privilege_level = user.privilege_level;
+  session.token = std::move(token);
+  return session;
+}
+
+std::optional<std::string> absolutize_url(std::string_view base,
+                                          const std::optional<std::string>& value) {
+  if (!value) return std::nullopt;
+  if (value->starts_with("http://") || value->starts_with("https://")) return value;
+  return std::string(base) + *value;
+}
+
+}  // namespace vesko::commands::auth
