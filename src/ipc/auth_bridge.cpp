@@ -143,12 +143,14 @@ Result<AuthBridge> start_launcher_auth_bridge(LauncherAuthState state, net::Endp
   server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
   server.set_payload_max_length(kMaxRequestBytes);
 
-  const auto port = net::bind_loopback(server);
-  if (!port) return fail("Could not start launcher auth bridge: " + port.error());
+  // The nonce and the client come first: once bound, nothing else may fail
+  // and leave the port open.
   auto nonce = platform::random_uuid_simple();
   if (!nonce) return std::move(nonce).take_error();
   auto client = net::HttpClient::build(std::move(client_settings));
   if (!client) return std::move(client).take_error();
+  const auto port = net::bind_loopback(server);
+  if (!port) return fail("Could not start launcher auth bridge: " + port.error());
 
   running->info = IpcServerInfo{static_cast<std::uint16_t>(*port), *nonce};
   running->state = std::make_shared<const AuthBridgeState>(AuthBridgeState{
