@@ -84,13 +84,13 @@ TEST(AppContextDeathTest, FatalStepsExitWith101AndOneContextLine) {
   bad_pattern.capability.windows = {"["};
   const char* line = "\nfailed to build the generated application context\n$";
   EXPECT_EXIT(build_context_on_thread(embedded_frontend_assets(), bad_version),
-              testing::ExitedWithCode(101),
+              ::testing::ExitedWithCode(101),
               std::string("thread 'app-context' panicked at .*") +
                   "unexpected version text `0.1`.*" + line);
   EXPECT_EXIT(build_context_on_thread(embedded_frontend_assets(), bad_url),
-              testing::ExitedWithCode(101), std::string("invalid URL `not a url`.*") + line);
+              ::testing::ExitedWithCode(101), std::string("invalid URL `not a url`.*") + line);
   EXPECT_EXIT(build_context_on_thread(embedded_frontend_assets(), bad_pattern),
-              testing::ExitedWithCode(101), std::string("invalid pattern `\\[`.*") + line);
+              ::testing::ExitedWithCode(101), std::string("invalid pattern `\\[`.*") + line);
 }
 
 }  // namespace

@@ -8,17 +8,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/temp_dir.hpp"
+
 namespace vesko::shell {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 TEST(FrontendAssets, EveryFileOfTheBuildOutputIsEmbeddedAndUnpacksToItsBytes) {
   const fs::path dist = VESKO_EMBEDDED_DIST;
@@ -32,7 +27,7 @@ TEST(FrontendAssets, EveryFileOfTheBuildOutputIsEmbeddedAndUnpacksToItsBytes) {
     ASSERT_NE(file, nullptr) << key;
     auto bytes = unpack(*file);
     ASSERT_TRUE(bytes.ok()) << key;
-    EXPECT_EQ(*bytes, read_file(entry.path())) << key;
+    EXPECT_EQ(*bytes, vesko::testing::read_file(entry.path())) << key;
   }
   EXPECT_EQ(assets.files.size(), files_on_disk);
   ASSERT_NE(assets.find("/index.html"), nullptr);

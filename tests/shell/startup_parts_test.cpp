@@ -30,7 +30,7 @@ TEST(StopDeathTest, StopWritesItsReportAndExits101) {
         set_thread_name("main");
         stop("could not start launcher auth bridge: " + quoted_text("Could not start: x"));
       },
-      testing::ExitedWithCode(101),
+      ::testing::ExitedWithCode(101),
       "thread 'main' panicked at .*:\ncould not start launcher auth bridge: \"Could not start: "
       "x\"");
 }

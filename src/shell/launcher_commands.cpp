@@ -1,0 +1,108 @@
+#include "shell/launcher_commands.hpp"
+
+#include "commands/auth/auth_commands.hpp"
+#include "core/utf8.hpp"
+#include "ipc/auth_state.hpp"
+#include "platform/launcher_dirs.hpp"
+#include "shell/command_args.hpp"
+
+namespace vesko::shell::commands {
+
+namespace {
+
+// A command whose module is not part of this build yet: a clear failure.
+Reply not_built(const char* name) {
+  return fail(std::string("The command ") + name + " is not built yet.");
+}
+
+const ipc::LauncherAuthState& auth_state(const CommandContext& c) {
+  return *c.state->get<ipc::LauncherAuthState>();
+}
+
+std::string json_string(std::string_view text) {
+  return formats::write_compact(formats::Value(text));
+}
+
+}  // namespace
+
+Reply setup_java(const Args&, const CommandContext&) {
+  return not_built("setup_java");
+}
+
+Reply launch_game(const Args& args, const CommandContext&) {
+  ArgReader a(args, "launch_game");
+  a.required_string("username");
+  a.required_string("token");
+  a.required_string("instanceDir");
+  a.required_string("javaPath");
+  a.optional_u32("memoryMb");
+  a.optional_string("skinUrl");
+  a.optional_string("skinModel");
+  if (a.failed()) return a.error();
+  return not_built("launch_game");
+}
+
+Reply get_modpacks(const Args&, const CommandContext&) {
+  return not_built("get_modpacks");
+}
+
+Reply check_updates(const Args& args, const CommandContext&) {
+  ArgReader a(args, "check_updates");
+  a.optional_string("installRoot");
+  if (a.failed()) return a.error();
+  return not_built("check_updates");
+}
+
+Reply launcher_login(const Args& args, const CommandContext& c) {
+  ArgReader a(args, "launcher_login");
+  const std::string identity = a.required_string("identity");
+  const std::string password = a.required_string("password");
+  if (a.failed()) return a.error();
+  return vesko::commands::auth::launcher_login(auth_state(c), {*c.endpoints}, identity, password);
+}
+
+Reply launcher_logout(const Args& args, const CommandContext& c) {
+  ArgReader a(args, "launcher_logout");
+  const std::string token = a.required_string("token");
+  if (a.failed()) return a.error();
+  return vesko::commands::auth::launcher_logout(auth_state(c), {*c.endpoints}, token);
+}
+
+Reply download_modpack(const Args& args, const CommandContext&) {
+  ArgReader a(args, "download_modpack");
+  a.required_string("instanceId");
+  a.optional_string("installRoot");
+  a.optional_string("javaPath");
+  if (a.failed()) return a.error();
+  return not_built("download_modpack");
+}
+
+Reply get_launcher_news(const Args& args, const CommandContext&) {
+  ArgReader a(args, "get_launcher_news");
+  a.optional_string("packId");
+  if (a.failed()) return a.error();
+  return not_built("get_launcher_news");
+}
+
+Reply launcher_refresh_session(const Args& args, const CommandContext& c) {
+  ArgReader a(args, "launcher_refresh_session");
+  const std::string token = a.required_string("token");
+  if (a.failed()) return a.error();
+  return vesko::commands::auth::launcher_refresh_session(auth_state(c), {*c.endpoints}, token);
+}
+
+Reply download_launcher_update(const Args& args, const CommandContext&) {
+  ArgReader a(args, "download_launcher_update");
+  a.required_string("url");
+  a.optional_string("sha1");
+  if (a.failed()) return a.error();
+  return not_built("download_launcher_update");
+}
+
+Reply get_default_instances_dir(const Args&, const CommandContext& c) {
+  auto dir = platform::default_instances_dir(*c.env);
+  if (!dir) return std::move(dir).take_error();
+  return json_string(utf8::decode_lossy(dir->string()));
+}
+
+}  // namespace vesko::shell::commands

@@ -1,0 +1,45 @@
+#include "shell/open_folder.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "core/utf8.hpp"
+#include "shell/private_files.hpp"
+
+namespace vesko::shell {
+
+namespace {
+
+// mkdir -p, keeping the system's error number.
+Status create_folders(const std::filesystem::path& path) {
+  std::filesystem::path built;
+  for (const auto& part : path) {
+    built /= part;
+    if (part == "/" || part.empty()) continue;
+    if (::mkdir(built.c_str(), 0777) == 0) continue;
+    const int err = errno;
+    struct stat st {};
+    if (err == EEXIST && ::stat(built.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    return fail(os_error_message(err == EEXIST ? EEXIST : err));
+  }
+  return {};
+}
+
+}  // namespace
+
+Status open_folder(Opener& opener, std::string_view path) {
+  const std::string_view trimmed = utf8::trim_white_space(path);
+  if (trimmed.empty()) return fail("Folder path is empty.");
+  const std::string folder(trimmed);
+  if (Status created = create_folders(folder); !created) {
+    return fail("Could not create folder: " + created.error());
+  }
+  if (Status opened = opener.open_path(folder); !opened) {
+    return fail("Could not open folder: " + opened.error());
+  }
+  return {};
+}
+
+}  // namespace vesko::shell

@@ -1,0 +1,31 @@
+// Files only the current user may read: a 0700 folder, 0600 files written
+// atomically (a temporary file in the same folder, flushed, then renamed),
+// and a random secret created once. No GTK here.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/result.hpp"
+
+namespace vesko::shell {
+
+// The system's text for `err` followed by " (os error <err>)".
+std::string os_error_message(int err);
+
+// Creates `dir` (and missing parents) and makes `dir` itself 0700.
+Status ensure_private_dir(const std::filesystem::path& dir);
+
+// Replaces `path` with `bytes` atomically; the file is 0600.
+Status write_private_file(const std::filesystem::path& path, std::string_view bytes);
+
+// The file's bytes, or nullopt when it does not exist.
+Result<std::optional<std::string>> read_file_if_exists(const std::filesystem::path& path);
+
+// A secret of `size` random bytes kept in `path`: read when present, else
+// drawn and stored (0600; two processes racing end up with the same one).
+Result<std::string> read_or_create_secret(const std::filesystem::path& path, size_t size);
+
+}  // namespace vesko::shell

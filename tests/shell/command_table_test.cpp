@@ -1,0 +1,229 @@
+#include "shell/command_table.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+
+#include "ipc/auth_bridge.hpp"
+#include "ipc/auth_state.hpp"
+#include "shell/command_args.hpp"
+#include "shell/task_pool.hpp"
+#include "support/temp_dir.hpp"
+
+namespace vesko::shell {
+namespace {
+
+using formats::Value;
+
+struct Answer {
+  bool ok;
+  std::string text;
+};
+
+class PromiseResponder final : public Responder {
+ public:
+  void resolve(std::string json) override { answer_.set_value({true, std::move(json)}); }
+  void reject(std::string text) override { answer_.set_value({false, std::move(text)}); }
+  std::future<Answer> future() { return answer_.get_future(); }
+
+ private:
+  std::promise<Answer> answer_;
+};
+
+class FakeOpener final : public Opener {
+ public:
+  Status open_path(const std::string& path) override {
+    opened.push_back(path);
+    return {};
+  }
+  Status open_url(const std::string&) override { return {}; }
+  Status reveal_item_in_dir(const std::string&) override { return {}; }
+  std::vector<std::string> opened;
+};
+
+class CommandTableTest : public ::testing::Test {
+ protected:
+  CommandTableTest() : pool_("test", 4, 4) {
+    env_.set("HOME", "/home/p");
+    (void)state_.manage(ipc::new_auth_state());
+    (void)state_.manage(ipc::IpcServerInfo{1234, std::string(32, 'a')});
+    endpoints_.site_bases = {"http://127.0.0.1:1", "http://127.0.0.1:1"};
+    context_.spawn = [this](std::function<void()> task) { pool_.post(std::move(task)); };
+    context_.state = &state_;
+    context_.env = &env_;
+    context_.endpoints = &endpoints_;
+    context_.events = &events_;
+    context_.opener = &opener_;
+    context_.exit_app = [](int) {};
+  }
+
+  // Dispatches and waits for the answer; nullopt when the name is not taken.
+  std::optional<Answer> call(std::string_view name, Value args = Value::object()) {
+    auto responder = std::make_shared<PromiseResponder>();
+    auto answer = responder->future();
+    if (!handle_invoke(name, std::move(args), responder, context_)) return std::nullopt;
+    EXPECT_EQ(answer.wait_for(std::chrono::seconds(20)), std::future_status::ready) << name;
+    return answer.get();
+  }
+
+  TaskPool pool_;
+  ManagedState state_;
+  platform::MapEnvironment env_;
+  net::Endpoints endpoints_;
+  RecordingEventSink events_;
+  FakeOpener opener_;
+  CommandContext context_;
+};
+
+TEST_F(CommandTableTest, NamesAreMatchedExactly) {
+  const char* taken[] = {"setup_java",
+                         "open_folder",
+                         "launch_game",
+                         "get_modpacks",
+                         "check_updates",
+                         "launcher_login",
+                         "launcher_logout",
+                         "download_modpack",
+                         "get_launcher_news",
+                         "launcher_refresh_session",
+                         "download_launcher_update",
+                         "get_default_instances_dir"};
+  const char* not_taken[] = {"",
+                             "Open_folder",
+                             "open_folder ",
+                             "open-folder",
+                             "OPEN_FOLDER",
+                             "get_modpacks_x",           // 14 bytes, not launcher_login
+                             "abcdefghijklmnopqr",       // 18
+                             "get_default_instances",    // 21
+                             "launcher_refresh_sessio",  // 23
+                             "get_default_instances_dirs",
+                             "plugin:window|close"};
+  for (const char* name : not_taken) EXPECT_FALSE(call(name).has_value()) << name;
+  for (const char* name : taken) {
+    // Arguments that cannot decode keep every command off the network.
+    auto answer = call(name, Value(Value::Array{}));
+    ASSERT_TRUE(answer.has_value()) << name;
+    if (std::string_view(name) == "setup_java" || std::string_view(name) == "get_modpacks")
+      continue;
+    if (std::string_view(name) == "get_default_instances_dir") {
+      EXPECT_TRUE(answer->ok) << answer->text;
+      continue;
+    }
+    EXPECT_FALSE(answer->ok) << name;
+    EXPECT_NE(answer->text.find("invalid args"), std::string::npos) << name << ": " << answer->text;
+  }
+}
+
+TEST_F(CommandTableTest, ArgumentKindsDecodeByKey) {
+  auto args = [](const char* json) { return *formats::parse_value(json); };
+  struct Case {
+    const char* json;
+    const char* kind;  // "req", "opt", "u32"
+    bool ok;
+    const char* value;  // the decoded value as text, "none" for none
+  };
+  const Case cases[] = {
+      {R"({"k":"x"})", "req", true, "x"},
+      {R"({"k":""})", "req", true, ""},
+      {R"({})", "req", false, ""},
+      {R"({"k":null})", "req", false, ""},
+      {R"({"k":1})", "req", false, ""},
+      {R"({"k":"x"})", "opt", true, "x"},
+      {R"({"k":""})", "opt", true, ""},
+      {R"({})", "opt", true, "none"},
+      {R"({"k":null})", "opt", true, "none"},
+      {R"({"k":true})", "opt", false, ""},
+      {R"({"k":4096})", "u32", true, "4096"},
+      {R"({"k":0})", "u32", true, "0"},
+      {R"({"k":4294967295})", "u32", true, "4294967295"},
+      {R"({"k":4294967296})", "u32", false, ""},
+      {R"({"k":-1})", "u32", false, ""},
+      {R"({"k":4096.5})", "u32", false, ""},
+      {R"({"k":1e3})", "u32", false, ""},
+      {R"({"k":"4096"})", "u32", false, ""},
+      {R"({"k":null})", "u32", true, "none"},
+      {R"({})", "u32", true, "none"},
+      {R"({"K":"x"})", "opt", true, "none"},
+      {R"(["x"])", "opt", false, ""},
+  };
+  for (const auto& c : cases) {
+    const Value value = args(c.json);
+    ArgReader reader(value, "cmd");
+    std::string got;
+    const std::string kind = c.kind;
+    if (kind == "req") {
+      got = reader.required_string("k");
+    } else if (kind == "opt") {
+      auto v = reader.optional_string("k");
+      got = v ? *v : "none";
+    } else {
+      auto v = reader.optional_u32("k");
+      got = v ? std::to_string(*v) : "none";
+    }
+    EXPECT_EQ(!reader.failed(), c.ok) << c.json << " as " << kind;
+    if (c.ok) {
+      EXPECT_EQ(got, c.value) << c.json;
+    } else {
+      EXPECT_EQ(reader.error().message.rfind("invalid args `k` for command `cmd`: ", 0), 0u)
+          << reader.error().message;
+    }
+  }
+}
+
+TEST_F(CommandTableTest, TheFirstFailingArgumentDecidesAndExtraKeysAreIgnored) {
+  auto answer =
+      call("launch_game",
+           *formats::parse_value(
+               R"({"username":1,"token":"t","instanceDir":"/x","javaPath":"j","memoryMb":-1})"));
+  EXPECT_NE(answer->text.find("`username`"), std::string::npos) << answer->text;
+  answer = call(
+      "launch_game",
+      *formats::parse_value(
+          R"({"username":"u","token":"t","instanceDir":"/x","javaPath":"j","memoryMb":4096.5})"));
+  EXPECT_NE(answer->text.find("`memoryMb`"), std::string::npos) << answer->text;
+  answer = call("launcher_login", *formats::parse_value(R"({"identity":null,"password":"p"})"));
+  EXPECT_EQ(answer->text.rfind("invalid args `identity`", 0), 0u) << answer->text;
+  answer = call("get_default_instances_dir", *formats::parse_value(R"({"extra":[1,2]})"));
+  EXPECT_TRUE(answer->ok);
+  EXPECT_EQ(answer->text, R"("/home/p/.local/share/vekso-launcher/instances")");
+}
+
+TEST_F(CommandTableTest, OpenFolderRunsInTheDispatcher) {
+  vesko::testing::TempDir dir;
+  const std::string root = dir.path().string();
+  auto responder = std::make_shared<PromiseResponder>();
+  auto answer = responder->future();
+  Value args = Value::object();
+  args.set("path", " \t" + root + "/a/b\n");
+  ASSERT_TRUE(handle_invoke("open_folder", args, responder, context_));
+  // Answered before the dispatcher returned.
+  ASSERT_EQ(answer.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  const Answer a = answer.get();
+  EXPECT_TRUE(a.ok) << a.text;
+  EXPECT_EQ(a.text, "null");
+  EXPECT_EQ(opener_.opened, std::vector<std::string>{root + "/a/b"});
+  EXPECT_TRUE(std::filesystem::is_directory(root + "/a/b"));
+}
+
+TEST_F(CommandTableTest, ABlockedCommandDelaysNoOther) {
+  std::promise<void> release;
+  std::shared_future<void> gate = release.get_future().share();
+  std::promise<void> blocked_started;
+  // A long task on the same runtime, as a pack install would be.
+  context_.spawn([gate, &blocked_started] {
+    blocked_started.set_value();
+    gate.wait();
+  });
+  blocked_started.get_future().wait();
+  const auto start = std::chrono::steady_clock::now();
+  auto answer = call("get_default_instances_dir");
+  EXPECT_TRUE(answer->ok);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  release.set_value();
+}
+
+}  // namespace
+}  // namespace vesko::shell
