@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "commands/downloader/path_rules.hpp"
 #include "commands/downloader/progress_events.hpp"
 #include "core/digest.hpp"
 #include "core/os_error.hpp"
@@ -70,36 +71,26 @@ class PartFile {
   std::string name_;
 };
 
-bool is_drive(std::string_view part) {
-  return part.size() >= 2 && part[1] == ':' &&
-         ((part[0] >= 'a' && part[0] <= 'z') || (part[0] >= 'A' && part[0] <= 'Z'));
+// The destination inside the base folder, or none when `path` would leave it
+// (a root, a drive or a ".." anywhere) or names no file at all.
+std::optional<fs::path> destination_in(const fs::path& base_folder, std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) return std::nullopt;
+  auto rel = safe_relative_path(path);
+  if (!rel) return std::nullopt;
+  fs::path normal = rel->lexically_normal();
+  if (normal.empty() || normal == ".") return std::nullopt;
+  return base_folder / *rel;
 }
 
 }  // namespace
 
-bool stays_inside_base(std::string_view path) {
-  if (path.empty() || path.front() == '/' || path.front() == '\\') return false;
-  if (path.find('\0') != std::string_view::npos) return false;
-  bool named = false;
-  bool first = true;
-  while (true) {
-    auto sep = path.find_first_of("/\\");
-    std::string_view part = path.substr(0, sep);
-    if (part == ".." || (first && is_drive(part))) return false;
-    if (!part.empty() && part != ".") named = true;
-    first = false;
-    if (sep == std::string_view::npos) break;
-    path.remove_prefix(sep + 1);
-  }
-  return named;
-}
-
 Status download_file(EventSink& events, const net::HttpClient& client, const fs::path& base_folder,
                      const DownloadTarget& target) {
-  if (!stays_inside_base(target.path)) {
+  const auto destination_or = destination_in(base_folder, target.path);
+  if (!destination_or) {
     return fail("Refusing to download " + target.path + ": the path leaves the target folder");
   }
-  const fs::path destination = base_folder / fs::path(target.path).relative_path();
+  const fs::path& destination = *destination_or;
   const bool check_sha1 = target.sha1 && !target.sha1->empty();
 
   std::error_code ec;

@@ -29,10 +29,8 @@ struct DownloadTarget {
   std::optional<std::string> sha1;
 };
 
-// Whether `path` stays inside the folder it is relative to: no root, no drive,
-// no ".." component, and at least one name. Both "/" and "\" separate names.
-bool stays_inside_base(std::string_view path);
-
+// A target whose `path` has a root, a drive or a ".." component, or names no
+// file, is refused before anything is created or requested.
 Status download_file(EventSink& events, const net::HttpClient& client,
                      const std::filesystem::path& base_folder, const DownloadTarget& target);
 

@@ -1,12 +1,11 @@
 #include "commands/downloader/progress_events.hpp"
 
-#include <string>
+#include "formats/event_payloads.hpp"
 
 namespace vesko::downloader {
 
 void emit_download_progress(EventSink& events, std::uint64_t downloaded, std::uint64_t total) {
-  events.emit(kDownloadProgressEvent, "{\"downloaded_bytes\":" + std::to_string(downloaded) +
-                                          ",\"total_bytes\":" + std::to_string(total) + "}");
+  events.emit(kDownloadProgressEvent, formats::write_download_progress({downloaded, total}));
 }
 
 }  // namespace vesko::downloader

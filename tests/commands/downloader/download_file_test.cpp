@@ -167,8 +167,9 @@ TEST_F(DownloadFile, NoResponseIsANetworkError) {
 
 TEST_F(DownloadFile, TargetsLeavingTheBaseAreRefusedBeforeAnything) {
   server_.on("GET", "/file", Reply::text(200, "x"));
-  for (const char* path : {"../x.jar", "/etc/x.jar", "\\x.jar", "C:/x.jar", "c:x.jar",
-                           "a/../../x.jar", "a\\..\\x.jar", "", ".", "./"}) {
+  for (const char* path :
+       {"../x.jar", "/etc/x.jar", "\\x.jar", "C:/x.jar", "c:x.jar", "a/../../x.jar", "a\\..\\x.jar",
+        "\\\\server\\share\\x.jar", "", ".", "./"}) {
     auto status = download(path);
     EXPECT_EQ(status.error(),
               std::string("Refusing to download ") + path + ": the path leaves the target folder");
@@ -177,11 +178,14 @@ TEST_F(DownloadFile, TargetsLeavingTheBaseAreRefusedBeforeAnything) {
   EXPECT_TRUE(entries_of(dir_.path()).empty());
 }
 
-TEST(StaysInsideBase, AcceptsPlainRelativePaths) {
-  for (const char* path :
-       {"a.jar", "./a.jar", "a/b/c.jar", "a//b", "a\\b.jar", "a/./b", "mods/c:d"}) {
-    EXPECT_TRUE(stays_inside_base(path)) << path;
+TEST_F(DownloadFile, PlainRelativePathsAreAccepted) {
+  server_.on("GET", "/file", Reply::text(200, "x"));
+  for (const char* path : {"./a.jar", "b//c.jar", "d\\e.jar", "f/./g.jar", "mods/c:d"}) {
+    auto status = download(path);
+    EXPECT_TRUE(status.ok()) << path << ": " << status.error();
   }
+  EXPECT_EQ(testing::read_file(dir_ / "d/e.jar"), "x");
+  EXPECT_EQ(testing::read_file(dir_ / "b/c.jar"), "x");
 }
 
 }  // namespace
