@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -54,6 +55,32 @@ std::string describe_number(const JsonNumber& n) {
       break;
   }
   return "floating point `" + format_double(n.d) + "`";
+}
+
+// Moves `p` past the bytes of a string that need no attention (anything but
+// the quote, the backslash and bytes below 0x20), eight at a time where it
+// can; ORs every byte passed into `seen` (to tell whether any is non-ASCII).
+const char* skip_plain_bytes(const char* p, const char* end, std::uint64_t& seen) {
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  constexpr std::uint64_t highs = 0x8080808080808080u;
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    std::uint64_t quote = word ^ (ones * '"');
+    std::uint64_t backslash = word ^ (ones * '\\');
+    std::uint64_t special = ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) |
+                            ((word - ones * 0x20) & ~word);
+    if ((special & highs) != 0) break;
+    seen |= word;
+    p += 8;
+  }
+  while (p < end) {
+    auto b = static_cast<unsigned char>(*p);
+    if (b == '"' || b == '\\' || b < 0x20) break;
+    seen |= b;
+    ++p;
+  }
+  return p;
 }
 
 }  // namespace
@@ -142,6 +169,13 @@ void JsonReader::fail(JsonFailureKind kind, std::string message, std::size_t off
   throw JsonReadError{kind, std::move(message), offset};
 }
 
+void JsonReader::push_index_segment(std::size_t index) {
+  std::string segment(1, '[');
+  segment += std::to_string(index);
+  segment += ']';
+  path_.push_back(std::move(segment));
+}
+
 std::string JsonReader::path_text() const {
   std::string text;
   for (const std::string& segment : path_) {
@@ -181,16 +215,11 @@ std::string_view JsonReader::scan_string() {
   const char* const end = data_ + size_;
   const char* p = data_ + pos_ + 1;
   const char* segment = p;
-  unsigned char high = 0;
+  std::uint64_t seen = 0;
   bool decoded = false;
   std::string_view text;
   for (;;) {
-    while (p < end) {
-      auto b = static_cast<unsigned char>(*p);
-      if (b == '"' || b == '\\' || b < 0x20) break;
-      high |= b;
-      ++p;
-    }
+    p = skip_plain_bytes(p, end, seen);
     if (p == end) fail(JsonFailureKind::end_of_input, std::string(eof_string), size_);
     if (*p == '"') {
       if (decoded) {
@@ -270,7 +299,7 @@ std::string_view JsonReader::scan_string() {
     p = data_ + pos_;
     segment = p;
   }
-  if (utf8_ && (high & 0x80) != 0 && !is_valid_utf8(text))
+  if (utf8_ && (seen & 0x8080808080808080u) != 0 && !is_valid_utf8(text))
     fail(JsonFailureKind::syntax, "invalid unicode code point", pos_);
   return text;
 }
@@ -278,12 +307,9 @@ std::string_view JsonReader::scan_string() {
 void JsonReader::skip_string() {
   const char* const end = data_ + size_;
   const char* p = data_ + pos_ + 1;
+  std::uint64_t seen = 0;
   for (;;) {
-    while (p < end) {
-      auto b = static_cast<unsigned char>(*p);
-      if (b == '"' || b == '\\' || b < 0x20) break;
-      ++p;
-    }
+    p = skip_plain_bytes(p, end, seen);
     if (p == end) fail(JsonFailureKind::end_of_input, std::string(eof_string), size_);
     if (*p == '"') {
       pos_ = static_cast<std::size_t>(p - data_) + 1;

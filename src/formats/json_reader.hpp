@@ -119,7 +119,7 @@ class JsonReader {
     if (track_path_) path_.emplace_back(key);
   }
   void push_index(std::size_t index) {
-    if (track_path_) path_.push_back("[" + std::to_string(index) + "]");
+    if (track_path_) push_index_segment(index);
   }
   void pop_path() {
     if (track_path_) path_.pop_back();
@@ -134,6 +134,7 @@ class JsonReader {
   bool scan_number(bool skipping, bool& negative);
   std::uint32_t read_hex4(bool& eof);
   std::string describe_value_here();
+  void push_index_segment(std::size_t index);
 
   const char* data_;
   std::size_t size_;

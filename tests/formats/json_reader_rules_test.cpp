@@ -9,36 +9,12 @@
 #include <string_view>
 
 #include "formats/json.hpp"
+#include "reader_cases.hpp"
 
 namespace vesko::formats {
 namespace {
 
-using Reader = std::function<std::string(std::string_view)>;
-
-// Each reader gives "OK" or the rendered failure text.
-template <class T>
-std::string outcome(const Result<T>& result) {
-  return result.ok() ? "OK" : result.error();
-}
-
-const Reader join_request = [](std::string_view in) {
-  return outcome(read_join_token_request(in));
-};
-const Reader join_response = [](std::string_view in) {
-  return outcome(read_join_token_response(in));
-};
-const Reader installed = [](std::string_view in) { return outcome(read_installed_pack(in)); };
-const Reader login = [](std::string_view in) { return outcome(read_login_response(in)); };
-const Reader manifest = [](std::string_view in) { return outcome(parse_packs_manifest(in)); };
-const Reader assets = [](std::string_view in) { return outcome(parse_asset_index(in)); };
-const Reader untyped = [](std::string_view in) { return outcome(parse_value(in)); };
-
-struct Case {
-  const char* name;
-  const Reader* reader;
-  std::string input;
-  std::string expected;  // "OK" or the failure text with its position
-};
+using namespace testing_support;
 
 std::string repeat(std::string_view part, int times) {
   std::string out;
@@ -272,15 +248,11 @@ class ReaderRules : public testing::TestWithParam<Case> {};
 
 TEST_P(ReaderRules, GivesTheExpectedOutcome) {
   const Case& c = GetParam();
-  EXPECT_EQ((*c.reader)(c.input), c.expected);
+  EXPECT_EQ((*c.reader)(c.input), expected_outcome(c));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ReaderRules, testing::ValuesIn(cases), [](const auto& info) {
-  std::string name;
-  for (char ch : std::string(info.param.name))
-    name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Table, ReaderRules, testing::ValuesIn(cases),
+                         [](const auto& info) { return case_name(info.param.name); });
 
 TEST(ReaderValues, DecodesStringsExactly) {
   auto emoji = read_join_token_request(R"({"nickname":"\ud83d\ude00"})");
