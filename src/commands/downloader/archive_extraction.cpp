@@ -1,0 +1,193 @@
+#include "commands/downloader/archive_extraction.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "commands/downloader/byte_streams.hpp"
+#include "commands/downloader/path_rules.hpp"
+#include "commands/downloader/zip_reader.hpp"
+
+namespace vesko::downloader {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string os_error_text(int error) {
+  return std::system_category().message(error);
+}
+
+// Writes a new or truncated file, with the process's default permissions.
+class FileSink final : public ByteSink {
+ public:
+  ~FileSink() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  Status create(const fs::path& path) {
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) return fail(os_error_text(errno));
+    return {};
+  }
+
+  Status write(Bytes data) override {
+    while (!data.empty()) {
+      ssize_t put = ::write(fd_, data.data(), data.size());
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) return fail(os_error_text(errno));
+      if (put == 0) return fail(os_error_text(EIO));
+      data = data.subspan(static_cast<std::size_t>(put));
+    }
+    return {};
+  }
+
+  Status close() {
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return fail(os_error_text(errno));
+    return {};
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// What sets the four routines apart.
+struct ExtractionRule {
+  bool backslash_marks_directory = false;  // the directory test also accepts a trailing "\"
+  bool skip_directories = false;
+  std::function<std::optional<fs::path>(const fs::path&)> place;  // contained path -> relative path
+  bool copy_dlls_to_top = false;
+};
+
+bool is_directory_entry(const std::string& name, const ExtractionRule& rule) {
+  if (name.empty()) return false;
+  return name.back() == '/' || (rule.backslash_marks_directory && name.back() == '\\');
+}
+
+Status create_folders(const fs::path& folder, fs::path& last_created) {
+  if (folder == last_created) return {};
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) return fail(error.message());
+  last_created = folder;
+  return {};
+}
+
+Status copy_dll_to_top(const fs::path& written, const fs::path& target) {
+  if (!is_dll_file_name(written)) return {};
+  fs::path flat = target / written.filename();
+  if (flat == written) return {};
+  std::error_code error;
+  fs::copy_file(written, flat, fs::copy_options::overwrite_existing, error);
+  if (error) return fail(error.message());
+  return {};
+}
+
+Status extract(const fs::path& archive, const fs::path& target, const ExtractionRule& rule) {
+  Result<ZipReader> reader = ZipReader::open(archive);
+  if (!reader) return std::move(reader).take_error();
+  fs::path last_created;
+  for (std::size_t index = 0; index < reader->entries().size(); ++index) {
+    Result<ZipEntryReader> entry = reader->open_entry(index);
+    if (!entry) return std::move(entry).take_error();
+    const std::string& name = entry->entry().name;
+    bool directory = is_directory_entry(name, rule);
+    if (directory && rule.skip_directories) continue;
+    std::optional<fs::path> contained = contained_entry_path(name);
+    if (!contained) continue;
+    std::optional<fs::path> relative = rule.place(*contained);
+    if (!relative) continue;
+    fs::path output = target / *relative;
+    if (directory) {
+      Status created = create_folders(output, last_created);
+      if (!created) return created;
+      continue;
+    }
+    Status created = create_folders(output.parent_path(), last_created);
+    if (!created) return created;
+    FileSink file;
+    Status written = file.create(output);
+    if (written) written = entry->copy_to(file);
+    if (written) written = file.close();
+    if (!written) return written;
+    if (rule.copy_dlls_to_top) {
+      Status copied = copy_dll_to_top(output, target);
+      if (!copied) return copied;
+    }
+  }
+  return {};
+}
+
+std::optional<fs::path> without_first_component(const fs::path& path) {
+  fs::path rest;
+  auto part = path.begin();
+  if (part == path.end()) return std::nullopt;
+  for (++part; part != path.end(); ++part) rest /= *part;
+  if (rest.empty()) return std::nullopt;
+  return rest;
+}
+
+std::optional<fs::path> as_is(const fs::path& path) {
+  return path;
+}
+
+std::optional<fs::path> pack_managed_place(const fs::path& path) {
+  std::optional<fs::path> managed = is_pack_managed_entry(path);
+  if (!managed) return std::nullopt;
+  return safe_relative_path(managed->string());
+}
+
+std::optional<fs::path> mod_jar_place(const fs::path& path) {
+  std::optional<fs::path> jar = mod_jar_relative_path(path);
+  if (!jar) return std::nullopt;
+  return safe_relative_path(jar->string());
+}
+
+}  // namespace
+
+Status extract_runtime_archive(const fs::path& archive, const fs::path& target) {
+  return extract(archive, target, {false, false, without_first_component, false});
+}
+
+Status extract_natives(const fs::path& archive, const fs::path& target) {
+  return extract(archive, target, {false, false, as_is, true});
+}
+
+Status extract_modpack_archive(const fs::path& archive, const fs::path& target) {
+  return extract(archive, target, {true, false, pack_managed_place, false});
+}
+
+Status extract_mod_jars(const fs::path& archive, const fs::path& target) {
+  return extract(archive, target, {true, true, mod_jar_place, false});
+}
+
+Result<std::uint64_t> count_jar_files(const fs::path& folder) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) return std::uint64_t{0};
+  std::error_code error;
+  fs::directory_iterator item(folder, error);
+  if (error) return fail(error.message());
+  std::uint64_t count = 0;
+  for (; item != fs::directory_iterator(); item.increment(error)) {
+    if (error) return fail(error.message());
+    std::error_code kind_error;
+    if (item->is_directory(kind_error)) {
+      Result<std::uint64_t> below = count_jar_files(item->path());
+      if (!below) return below;
+      count += *below;
+    } else if (item->path().extension() == ".jar") {
+      ++count;
+    }
+  }
+  if (error) return fail(error.message());
+  return count;
+}
+
+}  // namespace vesko::downloader

@@ -1,0 +1,40 @@
+// Decompression of one zip entry's data, by compression method: stored,
+// Deflate (zlib), Deflate64 (our own inflater), bzip2 (libbz2), LZMA and XZ
+// (liblzma) and Zstandard (libzstd). Sizes and CRC-32 are checked by the
+// caller; a decoder only turns the compressed stream into bytes.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "commands/downloader/byte_streams.hpp"
+#include "core/result.hpp"
+
+namespace vesko::downloader {
+
+namespace zip_method {
+inline constexpr std::uint16_t kStored = 0;
+inline constexpr std::uint16_t kDeflate = 8;
+inline constexpr std::uint16_t kDeflate64 = 9;
+inline constexpr std::uint16_t kBzip2 = 12;
+inline constexpr std::uint16_t kLzma = 14;
+inline constexpr std::uint16_t kZstandard = 93;
+inline constexpr std::uint16_t kXz = 95;
+}  // namespace zip_method
+
+// What a decoder needs to know about the entry besides its data.
+struct EntryCoding {
+  std::uint16_t method = zip_method::kStored;
+  std::uint16_t flags = 0;  // the general-purpose flags (LZMA reads its end-marker bit)
+  std::uint64_t uncompressed_size = 0;
+};
+
+bool is_supported_method(std::uint16_t method);
+
+// Pulls the compressed data from `source` and writes the decompressed bytes
+// to `sink` in chunks of at most `scratch.size()` bytes. Failure texts name
+// the problem, not the entry.
+Status decode_entry_data(const EntryCoding& coding, ByteSource& source, ByteSink& sink,
+                         std::span<std::uint8_t> scratch);
+
+}  // namespace vesko::downloader

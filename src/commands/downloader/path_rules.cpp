@@ -1,0 +1,176 @@
+#include "commands/downloader/path_rules.hpp"
+
+#include "core/utf8.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+namespace vesko::downloader {
+namespace {
+
+bool is_separator(char c) {
+  return c == '/' || c == '\\';
+}
+
+bool is_ascii_letter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool reads_as_drive(std::string_view component) {
+  return component.size() >= 2 && is_ascii_letter(component[0]) && component[1] == ':';
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+  return lower;
+}
+
+// A path split by the Windows rules. "." is kept only as the first component,
+// empty components are dropped.
+struct WindowsPath {
+  bool has_prefix = false;  // "C:", "\\server\share", "\\?\...", "\\.\..."
+  bool has_root = false;    // a separator right after the prefix (or at the start)
+  std::vector<std::string_view> components;
+};
+
+// Moves `pos` past one component (up to the next separator) and returns it.
+std::string_view take_component(std::string_view text, std::size_t& pos) {
+  std::size_t start = pos;
+  while (pos < text.size() && !is_separator(text[pos])) ++pos;
+  return text.substr(start, pos - start);
+}
+
+WindowsPath split_windows_path(std::string_view text) {
+  WindowsPath path;
+  std::size_t pos = 0;
+  if (text.size() >= 2 && is_separator(text[0]) && is_separator(text[1])) {
+    // UNC "\\server\share", verbatim "\\?\..." or device "\\.\name".
+    path.has_prefix = true;
+    pos = 2;
+    std::string_view first = take_component(text, pos);
+    std::size_t parts = 1;  // the server; a UNC prefix also takes the share
+    if (first == "?" || first == ".") {
+      if (pos < text.size()) ++pos;
+      std::string_view kind = take_component(text, pos);
+      parts = (first == "?" && kind == "UNC") ? 2 : 0;
+    }
+    for (std::size_t i = 0; i < parts && pos < text.size(); ++i) {
+      ++pos;
+      take_component(text, pos);
+    }
+  } else if (text.size() >= 2 && is_ascii_letter(text[0]) && text[1] == ':') {
+    path.has_prefix = true;
+    pos = 2;
+  }
+  if (pos < text.size() && is_separator(text[pos])) path.has_root = true;
+  while (pos < text.size()) {
+    if (is_separator(text[pos])) {
+      ++pos;
+      continue;
+    }
+    std::string_view component = take_component(text, pos);
+    if (component == "." && !(path.components.empty() && !path.has_prefix && !path.has_root)) {
+      continue;
+    }
+    path.components.push_back(component);
+  }
+  return path;
+}
+
+std::filesystem::path join(const std::vector<std::string_view>& components) {
+  std::filesystem::path joined;
+  for (std::string_view component : components) joined /= std::string(component);
+  return joined;
+}
+
+// The last component as a file name: none when there is none or it is "..".
+std::optional<std::string_view> file_name_of(const WindowsPath& path) {
+  if (path.components.empty()) return std::nullopt;
+  std::string_view last = path.components.back();
+  if (last == ".." || last == ".") return std::nullopt;
+  return last;
+}
+
+// The extension of a file name: the text after its last dot, none for a name
+// without a dot or with a leading dot only.
+std::optional<std::string_view> extension_of(std::string_view file_name) {
+  std::size_t dot = file_name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  return file_name.substr(dot + 1);
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> contained_entry_path(std::string_view entry_name) {
+  if (entry_name.find('\0') != std::string_view::npos) return std::nullopt;
+  WindowsPath split = split_windows_path(entry_name);
+  std::vector<std::string_view> kept;
+  for (std::string_view component : split.components) {
+    if (component == ".") continue;
+    if (component == "..") {
+      if (kept.empty()) return std::nullopt;
+      kept.pop_back();
+      continue;
+    }
+    if (reads_as_drive(component)) return std::nullopt;
+    kept.push_back(component);
+  }
+  return join(kept);
+}
+
+std::optional<std::filesystem::path> safe_relative_path(std::string_view text) {
+  WindowsPath split = split_windows_path(text);
+  if (split.has_prefix || split.has_root) return std::nullopt;
+  for (std::string_view component : split.components) {
+    if (component == "..") return std::nullopt;
+  }
+  return join(split.components);
+}
+
+std::optional<std::filesystem::path> mod_jar_relative_path(const std::filesystem::path& path) {
+  WindowsPath split = split_windows_path(path.native());
+  if (split.components.empty() && !split.has_prefix && !split.has_root) return std::nullopt;
+  bool starts_normal = !split.has_prefix && !split.has_root;
+  if (starts_normal && split.components.front() == "mods") {
+    split.components.erase(split.components.begin());
+  }
+  if (split.components.empty()) return std::nullopt;
+  if (split.has_prefix || split.has_root || split.components.front() == "..") return std::nullopt;
+  std::optional<std::string_view> name = file_name_of(split);
+  if (!name) return std::nullopt;
+  std::optional<std::string_view> extension = extension_of(*name);
+  if (!extension || *extension != "jar") return std::nullopt;
+  return join(split.components);
+}
+
+std::optional<std::filesystem::path> is_pack_managed_entry(const std::filesystem::path& path) {
+  static constexpr std::array<std::string_view, 7> kFolders = {
+      "mods", "config", "defaultconfigs", "kubejs", "scripts", "resourcepacks", "shaderpacks"};
+  static constexpr std::array<std::string_view, 2> kFiles = {"options.txt", "servers.dat"};
+  WindowsPath split = split_windows_path(path.native());
+  if (split.has_prefix || split.has_root || split.components.empty()) return std::nullopt;
+  std::string_view first = split.components.front();
+  if (first == "." || first == "..") return std::nullopt;
+  std::string lower = ascii_lower(first);
+  bool accepted = std::find(kFolders.begin(), kFolders.end(), lower) != kFolders.end() ||
+                  (split.components.size() == 1 &&
+                   std::find(kFiles.begin(), kFiles.end(), lower) != kFiles.end());
+  if (!accepted) return std::nullopt;
+  for (std::string_view component : split.components) {
+    if (component == "..") return std::nullopt;
+  }
+  return path;
+}
+
+bool is_dll_file_name(const std::filesystem::path& path) {
+  std::optional<std::string_view> name = file_name_of(split_windows_path(path.native()));
+  if (!name || utf8::decode_lossy(*name) != *name) return false;
+  std::string lower = ascii_lower(*name);
+  return lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".dll") == 0;
+}
+
+}  // namespace vesko::downloader

@@ -1,0 +1,37 @@
+// The lexical path rules of archive extraction and of downloads into an
+// instance: which stored names may be written, and where. Names are read by
+// the Windows path rules (both "/" and "\" separate, drive and UNC prefixes),
+// whatever the host, so an archive behaves the same everywhere. Nothing here
+// touches the file system.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace vesko::downloader {
+
+// The location of an archive entry relative to the target folder, or none
+// when the name would leave it (a NUL, a ".." above the top, a component
+// reading as a drive). A leading prefix or separator is dropped. May be empty.
+std::optional<std::filesystem::path> contained_entry_path(std::string_view entry_name);
+
+// `text` as a path when every component is a normal name or "."; none when it
+// has a drive or UNC prefix, a root or a ".." anywhere.
+std::optional<std::filesystem::path> safe_relative_path(std::string_view text);
+
+// The location of a mods-archive entry inside the mods folder: one leading
+// "mods" component (exact bytes) is dropped, and the rest must name a file
+// whose extension is exactly "jar".
+std::optional<std::filesystem::path> mod_jar_relative_path(const std::filesystem::path& path);
+
+// `path` unchanged when a whole-instance archive's pack manages it: below one
+// of the pack's folders, or one of its top-level files (first component
+// compared after ASCII lower-casing); otherwise none.
+std::optional<std::filesystem::path> is_pack_managed_entry(const std::filesystem::path& path);
+
+// Whether the file name is valid UTF-8 and ends with ".dll", ASCII case
+// ignored.
+bool is_dll_file_name(const std::filesystem::path& path);
+
+}  // namespace vesko::downloader

@@ -1,0 +1,235 @@
+#include "commands/downloader/zip_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "commands/downloader/extraction_test_support.hpp"
+
+namespace vesko::downloader {
+namespace {
+
+using test::StringSink;
+
+using test::ScratchFolder;
+using testing::ZipEntrySpec;
+
+// Larger than one read chunk, partly compressible, partly noise.
+std::string sample_data(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string data;
+  while (data.size() < size) {
+    data += "line " + std::to_string(data.size() % 9973) + " of the sample text\n";
+    for (int i = 0; i < 16; ++i) data.push_back(static_cast<char>(random() & 0xFF));
+  }
+  data.resize(size);
+  return data;
+}
+
+Result<std::string> read_entry(ZipReader& reader, std::size_t index) {
+  Result<ZipEntryReader> entry = reader.open_entry(index);
+  if (!entry) return std::move(entry).take_error();
+  StringSink sink;
+  Status copied = entry->copy_to(sink);
+  if (!copied) return std::move(copied).take_error();
+  return sink.text;
+}
+
+TEST(ZipReader, ReadsEveryMethodByteForByte) {
+  ScratchFolder folder;
+  std::vector<ZipEntrySpec> specs;
+  for (std::uint16_t method : {0, 8, 12, 14, 93, 95}) {
+    specs.push_back({"method-" + std::to_string(method), sample_data(300'000, method), method});
+  }
+  specs.push_back({"empty", "", 8});
+  testing::write_zip(folder / "all.zip", specs);
+
+  Result<ZipReader> reader = ZipReader::open(folder / "all.zip");
+  ASSERT_TRUE(reader.ok()) << reader.error();
+  ASSERT_EQ(reader->entries().size(), specs.size());
+  for (std::size_t i = 0; i < specs.size(); ++i) {
+    Result<std::string> data = read_entry(*reader, i);
+    ASSERT_TRUE(data.ok()) << specs[i].name << ": " << data.error();
+    EXPECT_TRUE(*data == specs[i].data) << specs[i].name;
+  }
+}
+
+TEST(ZipReader, ReadsDeflate64WithDistancesBeyond32KiB) {
+  Result<ZipReader> reader = ZipReader::open(test::fixture("deflate64.zip"));
+  ASSERT_TRUE(reader.ok()) << reader.error();
+  ASSERT_EQ(reader->entries().size(), 1u);
+  EXPECT_EQ(reader->entries()[0].method, 9);
+  Result<std::string> data = read_entry(*reader, 0);
+  ASSERT_TRUE(data.ok()) << data.error();
+  EXPECT_TRUE(*data == test::far_distance_text());
+}
+
+TEST(ZipReader, FailsCleanlyOnDamagedDeflate64Data) {
+  std::string archive = testing::read_file_bytes(test::fixture("deflate64.zip"));
+  Result<ZipReader> original = ZipReader::open(test::fixture("deflate64.zip"));
+  ASSERT_TRUE(original.ok());
+  Result<ZipEntryReader> entry = original->open_entry(0);
+  ASSERT_TRUE(entry.ok());
+  const std::size_t data_start = entry->data_offset();
+  const std::size_t data_size = entry->entry().compressed_size;
+  ScratchFolder folder;
+  std::mt19937 random(7);
+  for (int round = 0; round < 40; ++round) {
+    std::string damaged = archive;
+    for (int flips = 0; flips < 3; ++flips) {
+      damaged[data_start + random() % data_size] ^= static_cast<char>(1 + random() % 255);
+    }
+    testing::write_file_bytes(folder / "damaged.zip", damaged);
+    Result<ZipReader> reader = ZipReader::open(folder / "damaged.zip");
+    ASSERT_TRUE(reader.ok());
+    Result<std::string> data = read_entry(*reader, 0);
+    if (data.ok()) {
+      EXPECT_TRUE(*data == test::far_distance_text());
+    }
+  }
+}
+
+TEST(ZipReader, ReadsZip64RecordsAndDataDescriptors) {
+  ScratchFolder folder;
+  std::vector<ZipEntrySpec> specs = {
+      ZipEntrySpec("a.txt", sample_data(70'000, 1), 8).with_data_descriptor(),
+      ZipEntrySpec("b.txt", "bee", 0).with_data_descriptor(),
+  };
+  testing::ZipLayout layout;
+  layout.zip64 = true;
+  testing::write_zip(folder / "z64.zip", specs, layout);
+  Result<ZipReader> reader = ZipReader::open(folder / "z64.zip");
+  ASSERT_TRUE(reader.ok()) << reader.error();
+  ASSERT_EQ(reader->entries().size(), 2u);
+  EXPECT_EQ(reader->entries()[0].uncompressed_size, 70'000u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    Result<std::string> data = read_entry(*reader, i);
+    ASSERT_TRUE(data.ok()) << data.error();
+    EXPECT_TRUE(*data == specs[i].data);
+  }
+}
+
+TEST(ZipReader, ListsEntriesInCentralDirectoryOrder) {
+  ScratchFolder folder;
+  testing::ZipLayout layout;
+  layout.central_order = {2, 0, 1};
+  testing::write_zip(folder / "order.zip",
+                     {{"first", "1", 8}, {"second", "2", 0}, {"third", "3", 12}}, layout);
+  Result<ZipReader> reader = ZipReader::open(folder / "order.zip");
+  ASSERT_TRUE(reader.ok()) << reader.error();
+  std::vector<std::string> names;
+  std::string contents;
+  for (std::size_t i = 0; i < reader->entries().size(); ++i) {
+    names.push_back(reader->entries()[i].name);
+    contents += *read_entry(*reader, i);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"third", "first", "second"}));
+  EXPECT_EQ(contents, "312");
+}
+
+TEST(ZipReader, DecodesNamesAsCp437UnlessFlaggedUtf8) {
+  ScratchFolder folder;
+  testing::write_zip(folder / "names.zip",
+                     {
+                         {"caf\x82 \x9c.txt", "", 0},
+                         ZipEntrySpec("caf\xc3\xa9.txt", "", 0).with_flags(0x800),
+                         ZipEntrySpec("bad\xff.txt", "", 0).with_flags(0x800),
+                         {"back\\slash\\", "", 0},
+                     });
+  Result<ZipReader> reader = ZipReader::open(folder / "names.zip");
+  ASSERT_TRUE(reader.ok()) << reader.error();
+  EXPECT_EQ(reader->entries()[0].name, "caf\xc3\xa9 \xc2\xa3.txt");
+  EXPECT_EQ(reader->entries()[1].name, "caf\xc3\xa9.txt");
+  EXPECT_EQ(reader->entries()[2].name, "bad\xef\xbf\xbd.txt");
+  EXPECT_EQ(reader->entries()[3].name, "back\\slash\\");
+}
+
+TEST(ZipReader, RefusesEncryptedEntriesWhenOpeningThem) {
+  for (const char* name : {"aes.zip", "zipcrypto.zip"}) {
+    Result<ZipReader> reader = ZipReader::open(test::fixture(name));
+    ASSERT_TRUE(reader.ok()) << name << ": " << reader.error();
+    ASSERT_EQ(reader->entries().size(), 2u);
+    EXPECT_TRUE(read_entry(*reader, 0).ok()) << name;
+    Result<ZipEntryReader> secret = reader->open_entry(1);
+    ASSERT_FALSE(secret.ok()) << name;
+    EXPECT_EQ(secret.error(), "Zip entry \"secret.txt\" is encrypted, which is not supported");
+  }
+}
+
+TEST(ZipReader, ChecksCrcAndSizeOfEveryMethod) {
+  ScratchFolder folder;
+  std::vector<ZipEntrySpec> specs;
+  for (std::uint16_t method : {0, 8, 12, 14, 93, 95}) {
+    ZipEntrySpec spec{"bad-" + std::to_string(method), "some text to check", method};
+    spec.crc_override = 0x12345678;
+    specs.push_back(spec);
+  }
+  testing::write_zip(folder / "crc.zip", specs);
+  Result<ZipReader> reader = ZipReader::open(folder / "crc.zip");
+  ASSERT_TRUE(reader.ok()) << reader.error();
+  for (std::size_t i = 0; i < specs.size(); ++i) {
+    Result<std::string> data = read_entry(*reader, i);
+    ASSERT_FALSE(data.ok()) << specs[i].name;
+    EXPECT_EQ(data.error().rfind("CRC-32 mismatch in zip entry \"" + specs[i].name +
+                                     "\" (expected 0x12345678, got 0x",
+                                 0),
+              0u)
+        << data.error();
+  }
+}
+
+TEST(ZipReader, RefusesUnsupportedMethods) {
+  ScratchFolder folder;
+  ZipEntrySpec ppmd{"ppmd.bin", "data", 0};
+  ppmd.declared_method = 98;
+  testing::write_zip(folder / "ppmd.zip", {ppmd});
+  Result<ZipReader> reader = ZipReader::open(folder / "ppmd.zip");
+  ASSERT_TRUE(reader.ok());
+  Result<ZipEntryReader> entry = reader->open_entry(0);
+  ASSERT_FALSE(entry.ok());
+  EXPECT_EQ(entry.error(),
+            "Zip entry \"ppmd.bin\" uses compression method 98, which is not supported");
+}
+
+TEST(ZipReader, RefusesWhatIsNotAZipArchive) {
+  ScratchFolder folder;
+  testing::write_file_bytes(folder / "page.zip", "<html><body>502 Bad Gateway</body></html>\n");
+  Result<ZipReader> html = ZipReader::open(folder / "page.zip");
+  ASSERT_FALSE(html.ok());
+  EXPECT_EQ(html.error(), "Not a zip archive (no end of central directory record)");
+
+  testing::write_file_bytes(folder / "tiny.zip", "PK");
+  EXPECT_EQ(ZipReader::open(folder / "tiny.zip").error(),
+            "Not a zip archive (the file is too short)");
+  EXPECT_EQ(ZipReader::open(folder / "missing.zip").error(), "No such file or directory");
+  EXPECT_EQ(ZipReader::open(folder.path()).error(), "Is a directory");
+}
+
+TEST(ZipReader, ReportsTruncatedData) {
+  ScratchFolder folder;
+  std::string text = sample_data(100'000, 3);
+  testing::write_zip(folder / "whole.zip", {{"a.txt", text, 8}});
+  std::string whole = testing::read_file_bytes(folder / "whole.zip");
+
+  // Cut off before the directory: no archive at all.
+  testing::write_file_bytes(folder / "cut.zip", whole.substr(0, whole.size() / 2));
+  EXPECT_FALSE(ZipReader::open(folder / "cut.zip").ok());
+
+  // A directory that claims less data than the stream needs.
+  std::string shortened = testing::compress_for_zip(8, text);
+  shortened.resize(shortened.size() / 2);
+  ZipEntrySpec spec{"a.txt", shortened, 0};
+  spec.declared_method = 8;
+  spec.declared_size = text.size();
+  testing::write_zip(folder / "short.zip", {spec});
+  Result<ZipReader> reader = ZipReader::open(folder / "short.zip");
+  ASSERT_TRUE(reader.ok()) << reader.error();
+  Result<std::string> data = read_entry(*reader, 0);
+  ASSERT_FALSE(data.ok());
+  EXPECT_EQ(data.error(), "Zip entry \"a.txt\": compressed data ends early");
+}
+
+}  // namespace
+}  // namespace vesko::downloader
