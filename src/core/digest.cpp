@@ -6,6 +6,10 @@
 
 #include <array>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <vector>
 
 #include "core/os_error.hpp"
 
@@ -35,6 +39,89 @@ std::string Digest::hex() {
     out.push_back(kHex[md[i] & 0x0f]);
   }
   return out;
+}
+
+namespace {
+constexpr std::size_t kBlockSize = 1 << 20;
+constexpr std::size_t kBlocks = 4;
+}  // namespace
+
+struct BackgroundDigest::Shared {
+  explicit Shared(Digest::Kind kind) : digest(kind) {}
+  Digest digest;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<std::string> full;    // waiting to be hashed, in order
+  std::vector<std::string> spare;  // hashed, ready for reuse
+  std::size_t in_flight = 0;       // handed over and not yet returned
+  bool finishing = false;
+};
+
+BackgroundDigest::BackgroundDigest(Digest::Kind kind) : shared_(std::make_unique<Shared>(kind)) {
+  block_.reserve(kBlockSize);
+  worker_ = std::thread([s = shared_.get()] {
+    std::unique_lock lock(s->mutex);
+    while (true) {
+      s->changed.wait(lock, [&] { return !s->full.empty() || s->finishing; });
+      if (s->full.empty()) return;
+      std::string block = std::move(s->full.front());
+      s->full.pop_front();
+      lock.unlock();
+      s->digest.update(block);
+      block.clear();
+      lock.lock();
+      s->spare.push_back(std::move(block));
+      --s->in_flight;
+      s->changed.notify_all();
+    }
+  });
+}
+
+BackgroundDigest::~BackgroundDigest() {
+  if (worker_.joinable()) {
+    {
+      std::lock_guard lock(shared_->mutex);
+      shared_->finishing = true;
+    }
+    shared_->changed.notify_all();
+    worker_.join();
+  }
+}
+
+void BackgroundDigest::hand_over() {
+  std::unique_lock lock(shared_->mutex);
+  shared_->full.push_back(std::move(block_));
+  ++shared_->in_flight;
+  shared_->changed.notify_all();
+  shared_->changed.wait(lock, [&] { return shared_->in_flight < kBlocks; });
+  if (!shared_->spare.empty()) {
+    block_ = std::move(shared_->spare.back());
+    shared_->spare.pop_back();
+  } else {
+    block_ = std::string();
+    block_.reserve(kBlockSize);
+  }
+}
+
+void BackgroundDigest::update(std::string_view bytes) {
+  while (!bytes.empty()) {
+    std::size_t n = std::min(bytes.size(), kBlockSize - block_.size());
+    block_.append(bytes.substr(0, n));
+    bytes.remove_prefix(n);
+    if (block_.size() == kBlockSize) hand_over();
+  }
+}
+
+std::string BackgroundDigest::hex() {
+  {
+    std::unique_lock lock(shared_->mutex);
+    shared_->full.push_back(std::move(block_));
+    ++shared_->in_flight;
+    shared_->finishing = true;
+    shared_->changed.notify_all();
+  }
+  worker_.join();
+  return shared_->digest.hex();
 }
 
 Result<std::string> file_digest_hex(const std::filesystem::path& path, Digest::Kind kind) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "core/result.hpp"
 
@@ -28,6 +29,30 @@ class Digest {
 
  private:
   std::unique_ptr<evp_md_ctx_st, void (*)(evp_md_ctx_st*)> ctx_;
+};
+
+// A Digest computed on a thread of its own, so that hashing a large download
+// overlaps with receiving and writing it. update() copies the bytes into
+// 1 MiB blocks and hands each full block over; it waits only when all four
+// blocks are still being hashed. Used from one thread.
+class BackgroundDigest {
+ public:
+  explicit BackgroundDigest(Digest::Kind kind);
+  ~BackgroundDigest();
+  BackgroundDigest(const BackgroundDigest&) = delete;
+  BackgroundDigest& operator=(const BackgroundDigest&) = delete;
+
+  void update(std::string_view bytes);
+  // Waits for the hashing to catch up; ends the digest.
+  std::string hex();
+
+ private:
+  struct Shared;
+  void hand_over();
+
+  std::unique_ptr<Shared> shared_;
+  std::string block_;
+  std::thread worker_;
 };
 
 // The digest of a whole file, read in pieces; the system's text when it

@@ -54,6 +54,35 @@ std::size_t sequence_length_or_one(std::string_view s) {
   return len == 0 ? 1 : len;
 }
 
+// Length of the longest start of `s` that could still begin a valid sequence
+// (at least 1): the bytes one U+FFFD replaces.
+std::size_t invalid_prefix_length(std::string_view s) {
+  const auto b0 = static_cast<unsigned char>(s[0]);
+  std::size_t len = 0;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    len = 2;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    len = 3;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    len = 4;
+  } else {
+    return 1;
+  }
+  std::size_t i = 1;
+  for (; i < len && i < s.size(); ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (i == 1) {
+      if (b0 == 0xE0) lo = 0xA0;
+      if (b0 == 0xED) hi = 0x9F;
+      if (b0 == 0xF0) lo = 0x90;
+      if (b0 == 0xF4) hi = 0x8F;
+    }
+    if (b < lo || b > hi) break;
+  }
+  return i;
+}
+
 }  // namespace
 
 std::string decode_lossy(std::string_view bytes) {
@@ -63,15 +92,7 @@ std::string decode_lossy(std::string_view bytes) {
     const std::size_t len = valid_sequence_length(bytes);
     if (len == 0) {
       out += "\xEF\xBF\xBD";
-      // Skip the maximal invalid prefix: the lead byte and any continuation bytes after it.
-      std::size_t skip = 1;
-      while (skip < bytes.size() && skip < 4 &&
-             (static_cast<unsigned char>(bytes[skip]) & 0xC0) == 0x80 &&
-             static_cast<unsigned char>(bytes[0]) >= 0xC2 &&
-             static_cast<unsigned char>(bytes[0]) <= 0xF4) {
-        ++skip;
-      }
-      bytes.remove_prefix(skip);
+      bytes.remove_prefix(invalid_prefix_length(bytes));
     } else {
       out.append(bytes.substr(0, len));
       bytes.remove_prefix(len);

@@ -64,6 +64,31 @@ void send(httplib::Response& res, const BridgeReply& reply) {
   res.set_content(reply.body, "application/json");
 }
 
+// The route as the server runs it: the body must be JSON and a
+// JoinTokenRequest (otherwise the server's own rejection, before any other
+// check), then handle_join_token decides.
+void serve_join_token(const AuthBridgeState& state, const httplib::Request& req,
+                      httplib::Response& res) {
+  if (!is_json_type(req.get_header_value("Content-Type"))) {
+    res.status = 415;
+    res.set_content("Expected a JSON request body (Content-Type: application/json).",
+                    "text/plain; charset=utf-8");
+    return;
+  }
+  formats::JsonReadFailure failure;
+  auto request = formats::read_join_token_request(req.body, &failure);
+  if (!request) {
+    res.status = failure.kind == formats::JsonFailureKind::data ? 422 : 400;
+    res.set_content("Invalid join-token request: " + failure.text_with_path(),
+                    "text/plain; charset=utf-8");
+    return;
+  }
+  const std::string header(kNonceHeader);
+  std::optional<std::string> nonce;
+  if (req.has_header(header.c_str())) nonce = req.get_header_value(header.c_str());
+  send(res, handle_join_token(state, nonce, request->nickname));
+}
+
 }  // namespace
 
 BridgeReply handle_join_token(const AuthBridgeState& state,
@@ -143,12 +168,14 @@ Result<AuthBridge> start_launcher_auth_bridge(LauncherAuthState state, net::Endp
   server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
   server.set_payload_max_length(kMaxRequestBytes);
 
-  const auto port = net::bind_loopback(server);
-  if (!port) return fail("Could not start launcher auth bridge: " + port.error());
+  // The nonce and the client come first: once bound, nothing else may fail
+  // and leave the port open.
   auto nonce = platform::random_uuid_simple();
   if (!nonce) return std::move(nonce).take_error();
   auto client = net::HttpClient::build(std::move(client_settings));
   if (!client) return std::move(client).take_error();
+  const auto port = net::bind_loopback(server);
+  if (!port) return fail("Could not start launcher auth bridge: " + port.error());
 
   running->info = IpcServerInfo{static_cast<std::uint16_t>(*port), *nonce};
   running->state = std::make_shared<const AuthBridgeState>(AuthBridgeState{
@@ -156,25 +183,7 @@ Result<AuthBridge> start_launcher_auth_bridge(LauncherAuthState state, net::Endp
 
   server.Post(std::string(kJoinTokenRoute),
               [shared = running->state](const httplib::Request& req, httplib::Response& res) {
-                if (!is_json_type(req.get_header_value("Content-Type"))) {
-                  res.status = 415;
-                  res.set_content("Expected a JSON request body (Content-Type: application/json).",
-                                  "text/plain; charset=utf-8");
-                  return;
-                }
-                formats::JsonReadFailure failure;
-                auto request = formats::read_join_token_request(req.body, &failure);
-                if (!request) {
-                  res.status = failure.kind == formats::JsonFailureKind::data ? 422 : 400;
-                  res.set_content("Invalid join-token request: " + failure.text_with_path(),
-                                  "text/plain; charset=utf-8");
-                  return;
-                }
-                std::optional<std::string> nonce;
-                if (req.has_header(std::string(kNonceHeader).c_str())) {
-                  nonce = req.get_header_value(std::string(kNonceHeader).c_str());
-                }
-                send(res, handle_join_token(*shared, nonce, request->nickname));
+                serve_join_token(*shared, req, res);
               });
 
   auto thread = net::serve_in_background(server);

@@ -19,6 +19,21 @@ TEST(Digest, KnownValuesFedInPieces) {
   EXPECT_EQ(sha256.hex(), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
+TEST(Digest, BackgroundDigestMatchesAcrossBlocks) {
+  std::string data;
+  for (unsigned i = 0; i < 5000000u; ++i) data.push_back(static_cast<char>(i * 7919u % 251u));
+  Digest direct(Digest::Kind::sha1);
+  direct.update(data);
+  BackgroundDigest background(Digest::Kind::sha1);
+  for (std::size_t at = 0; at < data.size(); at += 16411) {
+    background.update(std::string_view(data).substr(at, 16411));
+  }
+  EXPECT_EQ(background.hex(), direct.hex());
+  EXPECT_EQ(BackgroundDigest(Digest::Kind::sha1).hex(), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+  BackgroundDigest abandoned(Digest::Kind::sha256);  // destroyed without hex()
+  abandoned.update(data);
+}
+
 TEST(Digest, WholeFile) {
   testing::TempDir dir;
   testing::write_file(dir / "f", "abc");

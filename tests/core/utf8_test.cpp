@@ -22,8 +22,14 @@ TEST(Utf8, TrimsUnicodeWhiteSpace) {
 
 TEST(Utf8, DecodeLossyReplacesInvalidSequences) {
   EXPECT_EQ(decode_lossy("ok"), "ok");
-  EXPECT_EQ(decode_lossy("\xED\xA0\x80"), "\xEF\xBF\xBD");          // a surrogate
-  EXPECT_EQ(decode_lossy("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");  // overlong
+  EXPECT_EQ(decode_lossy("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // a surrogate
+  EXPECT_EQ(decode_lossy("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");                  // overlong
+  // A cut sequence is one replacement; a byte that cannot continue it stays.
+  EXPECT_EQ(decode_lossy("\xE2\x82"
+                         "a"),
+            "\xEF\xBF\xBD"
+            "a");
+  EXPECT_EQ(decode_lossy("\xF0\x9F\x98"), "\xEF\xBF\xBD");
 }
 
 }  // namespace

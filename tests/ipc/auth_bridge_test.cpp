@@ -1,6 +1,11 @@
 #include "ipc/auth_bridge.hpp"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <future>
@@ -77,6 +82,28 @@ TEST(AuthBridge, NoncesAreFreshUuidV4Digits) {
   EXPECT_NE(a.info().nonce, b.info().nonce);
   EXPECT_NE(a.info().port, 0);
   EXPECT_NE(a.info().port, b.info().port);
+}
+
+TEST(AuthBridge, ListensOnLoopbackOnly) {
+  FakeSitePair sites;
+  const auto bridge = start(new_auth_state(), sites.endpoints());
+  ifaddrs* list = nullptr;
+  ASSERT_EQ(getifaddrs(&list), 0);
+  std::optional<in_addr> outside;
+  for (ifaddrs* i = list; i != nullptr; i = i->ifa_next) {
+    if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET) continue;
+    const in_addr a = reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr;
+    if ((ntohl(a.s_addr) >> 24) != 127) outside = a;
+  }
+  freeifaddrs(list);
+  if (!outside) GTEST_SKIP() << "this machine has no address besides loopback";
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr = *outside;
+  addr.sin_port = htons(bridge.info().port);
+  EXPECT_NE(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+  close(fd);
 }
 
 TEST(AuthBridge, RejectsAWrongNonceWithOrWithoutASession) {

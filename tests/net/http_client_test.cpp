@@ -222,6 +222,26 @@ TEST(HttpClient, FollowsAtMostTenRedirectsAndOnlyToHttp) {
   EXPECT_TRUE(ftp.error().starts_with("error following redirect for url (")) << ftp.error();
 }
 
+TEST(HttpClient, TheAuthorizationHeaderNeverFollowsARedirectToAnotherServer) {
+  FakeServer first, second;
+  first.on("GET", "/same", Reply::redirect("/end"));
+  first.on("GET", "/end", Reply::text(200, "ok"));
+  first.on("GET", "/away", Reply::redirect(second.base() + "/end"));
+  second.on("GET", "/end", Reply::text(200, "ok"));
+  const auto client = client_with(auth_client);
+  for (const char* path : {"/same", "/away"}) {
+    auto request = Request::get(first.base() + path);
+    request.headers.emplace_back("Authorization", "Bearer t");
+    ASSERT_TRUE(client.send(request).ok()) << path;
+  }
+  const auto same = first.requests("/end");
+  ASSERT_EQ(same.size(), 1u);
+  EXPECT_EQ(same[0].header("authorization"), "Bearer t");
+  const auto away = second.requests("/end");
+  ASSERT_EQ(away.size(), 1u);
+  EXPECT_EQ(away[0].header("authorization"), std::nullopt);
+}
+
 TEST(HttpClient, RefusesWhatItMustNotSend) {
   FakeServer server;
   const auto client = client_with(auth_client);

@@ -26,7 +26,7 @@ inline constexpr std::string_view kLogoutPath = "/api/launcher/auth/logout";
 // What the commands use besides their arguments: the site bases to try in
 // order, and the client settings (tests shorten the time-outs).
 struct AuthServices {
-  const net::Endpoints& endpoints;
+  net::Endpoints endpoints;
   net::ClientSettings client = net::auth_client;
 };
 

@@ -33,9 +33,10 @@ class PartFile {
   }
 
   Status create(const fs::path& destination) {
-    std::string pattern =
-        (destination.parent_path() / ("." + destination.filename().string() + ".part-XXXXXX"))
-            .string();
+    // Appended piece by piece: GCC 12's -Wrestrict misfires on "." + name + "...".
+    std::string name(1, '.');
+    name.append(destination.filename().string()).append(".part-XXXXXX");
+    std::string pattern = (destination.parent_path() / name).string();
     fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd_ < 0) return fail(os_error_text(errno));
     name_ = pattern;
@@ -106,7 +107,7 @@ Status download_file(EventSink& events, const net::HttpClient& client, const fs:
   if (ec) return fail(ec.message());
 
   PartFile part;
-  Digest sha1(Digest::Kind::sha1);
+  BackgroundDigest sha1(Digest::Kind::sha1);
   std::uint64_t downloaded = 0;
   std::uint64_t total = 0;
   net::StreamHandlers handlers;

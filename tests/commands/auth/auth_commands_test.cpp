@@ -266,6 +266,19 @@ TEST(LauncherLogout, TellsBothBasesAndClearsTheSession) {
   }
 }
 
+TEST(AccountCommands, AClientThatCannotBeBuiltSendsNothingAndKeepsTheSession) {
+  FakeSitePair sites;
+  net::ClientSettings broken = quick_settings();
+  broken.user_agent = "bad\nagent";
+  auto state = state_with_old_session();
+  const AuthServices services{sites.endpoints(), broken};
+  EXPECT_EQ(launcher_login(state, services, "a", kPassword).error(), "builder error");
+  EXPECT_EQ(launcher_refresh_session(state, services, "t").error(), "builder error");
+  EXPECT_EQ(launcher_logout(state, services, "t").error(), "builder error");
+  EXPECT_EQ(state.read(), kOldSession);
+  EXPECT_TRUE(sites.www.requests().empty());
+}
+
 TEST(LauncherLogout, ClearsTheSessionWhenTheNetworkIsDown) {
   RefusedPort www, bare;
   auto state = state_with_old_session();
