@@ -257,23 +257,30 @@ bool is_supported_method(std::uint16_t method) {
   }
 }
 
+DecoderScratch::DecoderScratch() : output(kStreamChunkSize) {}
+DecoderScratch::DecoderScratch(DecoderScratch&&) noexcept = default;
+DecoderScratch& DecoderScratch::operator=(DecoderScratch&&) noexcept = default;
+DecoderScratch::~DecoderScratch() = default;
+
 Status decode_entry_data(const EntryCoding& coding, ByteSource& source, ByteSink& sink,
-                         std::span<std::uint8_t> scratch) {
+                         DecoderScratch& scratch) {
+  std::span<std::uint8_t> out(scratch.output);
   switch (coding.method) {
     case zip_method::kStored:
       return copy_stored(source, sink);
     case zip_method::kDeflate:
-      return inflate_deflate(source, sink, scratch);
+      return inflate_deflate(source, sink, out);
     case zip_method::kDeflate64:
-      return Deflate64Inflater().inflate(source, sink);
+      if (!scratch.deflate64) scratch.deflate64 = std::make_unique<Deflate64Inflater>();
+      return scratch.deflate64->inflate(source, sink);
     case zip_method::kBzip2:
-      return decompress_bzip2(source, sink, scratch);
+      return decompress_bzip2(source, sink, out);
     case zip_method::kLzma:
-      return decompress_lzma(coding, source, sink, scratch);
+      return decompress_lzma(coding, source, sink, out);
     case zip_method::kZstandard:
-      return decompress_zstd(source, sink, scratch);
+      return decompress_zstd(source, sink, out);
     case zip_method::kXz:
-      return decompress_xz(source, sink, scratch);
+      return decompress_xz(source, sink, out);
     default:
       return fail("unsupported compression method " + std::to_string(coding.method));
   }

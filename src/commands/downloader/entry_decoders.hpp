@@ -5,7 +5,8 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
+#include <memory>
+#include <vector>
 
 #include "commands/downloader/byte_streams.hpp"
 #include "core/result.hpp"
@@ -29,12 +30,24 @@ struct EntryCoding {
   std::uint64_t uncompressed_size = 0;
 };
 
+class Deflate64Inflater;
+
+// Buffers kept from one entry to the next, so that an archive of many small
+// entries does not allocate them for each.
+struct DecoderScratch {
+  DecoderScratch();
+  DecoderScratch(DecoderScratch&&) noexcept;
+  DecoderScratch& operator=(DecoderScratch&&) noexcept;
+  ~DecoderScratch();
+  std::vector<std::uint8_t> output;              // one output chunk
+  std::unique_ptr<Deflate64Inflater> deflate64;  // made on first use
+};
+
 bool is_supported_method(std::uint16_t method);
 
 // Pulls the compressed data from `source` and writes the decompressed bytes
-// to `sink` in chunks of at most `scratch.size()` bytes. Failure texts name
-// the problem, not the entry.
+// to `sink` in chunks. Failure texts name the problem, not the entry.
 Status decode_entry_data(const EntryCoding& coding, ByteSource& source, ByteSink& sink,
-                         std::span<std::uint8_t> scratch);
+                         DecoderScratch& scratch);
 
 }  // namespace vesko::downloader

@@ -227,7 +227,7 @@ ZipReader::ZipReader(ZipReader&& other) noexcept
       file_size_(other.file_size_),
       entries_(std::move(other.entries_)),
       input_buffer_(std::move(other.input_buffer_)),
-      output_buffer_(std::move(other.output_buffer_)) {}
+      scratch_(std::move(other.scratch_)) {}
 
 ZipReader::~ZipReader() {
   if (fd_ >= 0) ::close(fd_);
@@ -394,12 +394,11 @@ Status ZipEntryReader::copy_to(ByteSink& sink) {
   const ZipEntry& entry = *entry_;
   ZipReader& reader = *reader_;
   if (reader.input_buffer_.empty()) reader.input_buffer_.resize(kStreamChunkSize);
-  if (reader.output_buffer_.empty()) reader.output_buffer_.resize(kStreamChunkSize);
   EntryDataSource source(reader, data_offset_, entry.compressed_size, reader.input_buffer_,
                          &ZipReader::read_at);
   CheckingSink checking(sink, entry.uncompressed_size);
   EntryCoding coding{entry.method, entry.flags, entry.uncompressed_size};
-  Status decoded = decode_entry_data(coding, source, checking, reader.output_buffer_);
+  Status decoded = decode_entry_data(coding, source, checking, reader.scratch_);
   if (checking.target_failed()) return decoded;  // the sink's own text, unchanged
   if (checking.oversized()) {
     return fail("Zip entry " + quoted(entry) + " holds more data than its declared size");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands/downloader/byte_streams.hpp"
+#include "commands/downloader/entry_decoders.hpp"
 #include "core/result.hpp"
 
 namespace vesko::downloader {
@@ -76,7 +77,7 @@ class ZipReader {
   std::uint64_t file_size_ = 0;
   std::vector<ZipEntry> entries_;
   std::vector<std::uint8_t> input_buffer_;
-  std::vector<std::uint8_t> output_buffer_;
+  DecoderScratch scratch_;
 };
 
 }  // namespace vesko::downloader

@@ -1,6 +1,9 @@
 #include "commands/downloader/deflate64_inflater.hpp"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <random>
 
 #include <string>
 
@@ -104,6 +107,45 @@ TEST(Deflate64Inflater, DecodesTheLongLengthAndFarDistanceCodes) {
     Status done = inflater.inflate(source, sink);
     ASSERT_TRUE(done.ok()) << "chunk " << chunk << ": " << done.error();
     EXPECT_TRUE(sink.text == expected) << "chunk " << chunk;
+  }
+}
+
+// zlib's raw Deflate output, which Deflate64 reads the same way as long as no
+// match is exactly 258 bytes long (the one code whose meaning differs).
+std::string zlib_deflate(const std::string& data, int strategy) {
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 9, strategy);
+  std::string out(deflateBound(&z, data.size()), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+TEST(Deflate64Inflater, DecodesDynamicBlocksWithLongCodesAndFarMatches) {
+  std::mt19937 random(11);
+  std::string skewed;  // byte frequencies spread widely: codes up to 15 bits
+  std::geometric_distribution<int> geometric(0.03);
+  while (skewed.size() < 700'000) skewed.push_back(static_cast<char>(geometric(random) & 0xFF));
+  static const char* const kWords[] = {"block", "entity", "render", "config", "true", "false",
+                                       "0.25",  "mod",    "{",      "}",      "\n",   "item"};
+  std::string text;  // matches at every distance up to 32 KiB, never 258 long
+  while (text.size() < 900'000) {
+    text += kWords[random() % 12];
+    text += static_cast<char>('a' + random() % 26);
+  }
+  for (const auto& [data, strategy] :
+       {std::pair{skewed, Z_HUFFMAN_ONLY}, std::pair{text, Z_DEFAULT_STRATEGY}}) {
+    ChunkedSource source(zlib_deflate(data, strategy), 4093);
+    StringSink sink;
+    Deflate64Inflater inflater;
+    Status done = inflater.inflate(source, sink);
+    ASSERT_TRUE(done.ok()) << done.error();
+    EXPECT_TRUE(sink.text == data) << "strategy " << strategy;
   }
 }
 
