@@ -80,15 +80,23 @@ TEST(ArchiveExtraction, EachRoutinePlacesAndSkipsEntriesByItsRules) {
   }
 }
 
-TEST(ArchiveExtraction, WritesEntryDataAndTheLaterOfTwoNestedLibraries) {
+TEST(ArchiveExtraction, WritesEveryMethodsDataAndTheLaterOfTwoNestedLibraries) {
   ScratchFolder folder;
-  testing::write_zip(folder / "natives.jar", {{"a/x.dll", "first", 8},
-                                              {"b/x.dll", "second", 12},
-                                              {"big.bin", std::string(300'000, 'z'), 14}});
+  std::vector<ZipEntrySpec> entries = {{"a/x.dll", "first", 8}, {"b/x.dll", "second", 12}};
+  for (std::uint16_t method : {0, 8, 12, 14, 93, 95}) {
+    entries.emplace_back("m" + std::to_string(method), std::string(300'000, 'a' + method % 26),
+                         method);
+  }
+  testing::write_zip(folder / "natives.jar", entries);
   ASSERT_TRUE(extract_natives(folder / "natives.jar", folder / "out").ok());
   EXPECT_EQ(testing::read_file_bytes(folder / "out/a/x.dll"), "first");
   EXPECT_EQ(testing::read_file_bytes(folder / "out/x.dll"), "second");
-  EXPECT_EQ(testing::read_file_bytes(folder / "out/big.bin"), std::string(300'000, 'z'));
+  for (std::size_t i = 2; i < entries.size(); ++i) {
+    EXPECT_TRUE(testing::read_file_bytes(folder / "out" / entries[i].name) == entries[i].data)
+        << entries[i].name;
+  }
+  ASSERT_TRUE(extract_natives(test::fixture("deflate64.zip"), folder / "out").ok());
+  EXPECT_TRUE(testing::read_file_bytes(folder / "out/far.txt") == test::far_distance_text());
 }
 
 TEST(ArchiveExtraction, WritesLinksAsPlainFilesAndSetsNoModes) {
