@@ -86,10 +86,4 @@ class ZipWriter {
 void write_zip(const std::filesystem::path& path, const std::vector<ZipEntrySpec>& entries,
                const ZipLayout& layout = {});
 
-// Writes `bytes` to a file.
-void write_file_bytes(const std::filesystem::path& path, const std::string& bytes);
-
-// Reads a whole file ("" when it cannot be read).
-std::string read_file_bytes(const std::filesystem::path& path);
-
 }  // namespace vesko::testing

@@ -13,15 +13,12 @@
 #include "commands/downloader/byte_streams.hpp"
 #include "commands/downloader/path_rules.hpp"
 #include "commands/downloader/zip_reader.hpp"
+#include "core/os_error.hpp"
 
 namespace vesko::downloader {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string os_error_text(int error) {
-  return std::system_category().message(error);
-}
 
 // Writes a new or truncated file, with the process's default permissions.
 class FileSink final : public ByteSink {

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "commands/downloader/entry_decoders.hpp"
+#include "core/os_error.hpp"
 #include "core/utf8.hpp"
 
 namespace vesko::downloader {
@@ -47,10 +48,6 @@ std::uint32_t u32(const std::uint8_t* p) {
 }
 std::uint64_t u64(const std::uint8_t* p) {
   return static_cast<std::uint64_t>(u32(p)) | (static_cast<std::uint64_t>(u32(p + 4)) << 32);
-}
-
-std::string os_error_text(int error) {
-  return std::system_category().message(error);
 }
 
 Error corrupt(const std::string& detail) {

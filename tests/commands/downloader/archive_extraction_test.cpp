@@ -89,14 +89,14 @@ TEST(ArchiveExtraction, WritesEveryMethodsDataAndTheLaterOfTwoNestedLibraries) {
   }
   testing::write_zip(folder / "natives.jar", entries);
   ASSERT_TRUE(extract_natives(folder / "natives.jar", folder / "out").ok());
-  EXPECT_EQ(testing::read_file_bytes(folder / "out/a/x.dll"), "first");
-  EXPECT_EQ(testing::read_file_bytes(folder / "out/x.dll"), "second");
+  EXPECT_EQ(testing::read_file(folder / "out/a/x.dll"), "first");
+  EXPECT_EQ(testing::read_file(folder / "out/x.dll"), "second");
   for (std::size_t i = 2; i < entries.size(); ++i) {
-    EXPECT_TRUE(testing::read_file_bytes(folder / "out" / entries[i].name) == entries[i].data)
+    EXPECT_TRUE(testing::read_file(folder / "out" / entries[i].name) == entries[i].data)
         << entries[i].name;
   }
   ASSERT_TRUE(extract_natives(test::fixture("deflate64.zip"), folder / "out").ok());
-  EXPECT_TRUE(testing::read_file_bytes(folder / "out/far.txt") == test::far_distance_text());
+  EXPECT_TRUE(testing::read_file(folder / "out/far.txt") == test::far_distance_text());
 }
 
 TEST(ArchiveExtraction, WritesLinksAsPlainFilesAndSetsNoModes) {
@@ -109,16 +109,16 @@ TEST(ArchiveExtraction, WritesLinksAsPlainFilesAndSetsNoModes) {
   testing::write_zip(folder / "modes.zip", {link, tool, kept});
   fs::path target = folder / "out";
   fs::create_directories(target);
-  testing::write_file_bytes(target / "kept.txt", "old text that is longer");
+  testing::write_file(target / "kept.txt", "old text that is longer");
   fs::permissions(target / "kept.txt", fs::perms::owner_read | fs::perms::owner_write);
 
   ASSERT_TRUE(extract_natives(folder / "modes.zip", target).ok());
   EXPECT_FALSE(fs::is_symlink(target / "link"));
   EXPECT_TRUE(fs::is_regular_file(target / "link"));
-  EXPECT_EQ(testing::read_file_bytes(target / "link"), "/etc/passwd");
+  EXPECT_EQ(testing::read_file(target / "link"), "/etc/passwd");
   const fs::perms exec = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
   EXPECT_EQ(fs::status(target / "tool.sh").permissions() & exec, fs::perms::none);
-  EXPECT_EQ(testing::read_file_bytes(target / "kept.txt"), "new text");
+  EXPECT_EQ(testing::read_file(target / "kept.txt"), "new text");
   EXPECT_EQ(fs::status(target / "kept.txt").permissions(),
             fs::perms::owner_read | fs::perms::owner_write);
 }
@@ -138,7 +138,7 @@ TEST(ArchiveExtraction, StopsAtTheFailingEntryAndKeepsWhatCameBefore) {
   ZipEntrySpec ppmd("ppmd.bin", "data", 0);
   ppmd.declared_method = 98;
   testing::write_zip(folder / "method.zip", {{"good.txt", "fine", 8}, ppmd, {"after.txt", "x", 8}});
-  testing::write_file_bytes(folder / "page.zip", "<html>Service Unavailable</html>");
+  testing::write_file(folder / "page.zip", "<html>Service Unavailable</html>");
 
   const FailureCase cases[] = {
       {"AES",
@@ -176,7 +176,7 @@ TEST(ArchiveExtraction, StopsAtTheFailingEntryAndKeepsWhatCameBefore) {
 TEST(ArchiveExtraction, PassesOnTheFileSystemsText) {
   ScratchFolder folder;
   testing::write_zip(folder / "a.zip", {{"bin/x", "x", 8}});
-  testing::write_file_bytes(folder / "bin", "a file where a folder is needed");
+  testing::write_file(folder / "bin", "a file where a folder is needed");
   Status done = extract_natives(folder / "a.zip", folder.path());
   ASSERT_FALSE(done.ok());
   EXPECT_EQ(done.error(), "Not a directory");
@@ -187,7 +187,7 @@ TEST(CountJarFiles, CountsJarsBelowAFolder) {
   EXPECT_EQ(*count_jar_files(folder / "missing"), 0u);
   fs::create_directories(folder / "mods/x");
   for (const char* name : {"a.jar", "b.JAR", "x/c.jar", ".jar", "notes.txt"}) {
-    testing::write_file_bytes(folder / "mods" / name, "");
+    testing::write_file(folder / "mods" / name, "");
   }
   fs::create_directory_symlink(folder / "mods/x", folder / "mods/linked");
   Result<std::uint64_t> count = count_jar_files(folder / "mods");

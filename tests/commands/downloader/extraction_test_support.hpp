@@ -2,42 +2,19 @@
 // committed fixtures, and a listing of what an extraction left on disk.
 #pragma once
 
-#include <unistd.h>
-
-#include <atomic>
 #include <filesystem>
 #include <set>
 #include <string>
 
 #include "commands/downloader/byte_streams.hpp"
+#include "support/temp_dir.hpp"
 #include "support/zip_writer.hpp"
 
 namespace vesko::downloader::test {
 
 namespace fs = std::filesystem;
 
-// A fresh folder under the system's temporary folder, removed afterwards.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    static std::atomic<int> counter{0};
-    path_ = fs::temp_directory_path() /
-            ("vesko-zip-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  fs::path path_;
-};
+using ScratchFolder = testing::TempDir;
 
 // Collects whatever is written to it.
 class StringSink final : public ByteSink {

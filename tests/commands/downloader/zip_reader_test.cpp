@@ -67,7 +67,7 @@ TEST(ZipReader, ReadsDeflate64WithDistancesBeyond32KiB) {
 }
 
 TEST(ZipReader, FailsCleanlyOnDamagedDeflate64Data) {
-  std::string archive = testing::read_file_bytes(test::fixture("deflate64.zip"));
+  std::string archive = testing::read_file(test::fixture("deflate64.zip"));
   Result<ZipReader> original = ZipReader::open(test::fixture("deflate64.zip"));
   ASSERT_TRUE(original.ok());
   Result<ZipEntryReader> entry = original->open_entry(0);
@@ -81,7 +81,7 @@ TEST(ZipReader, FailsCleanlyOnDamagedDeflate64Data) {
     for (int flips = 0; flips < 3; ++flips) {
       damaged[data_start + random() % data_size] ^= static_cast<char>(1 + random() % 255);
     }
-    testing::write_file_bytes(folder / "damaged.zip", damaged);
+    testing::write_file(folder / "damaged.zip", damaged);
     Result<ZipReader> reader = ZipReader::open(folder / "damaged.zip");
     ASSERT_TRUE(reader.ok());
     Result<std::string> data = read_entry(*reader, 0);
@@ -195,12 +195,12 @@ TEST(ZipReader, RefusesUnsupportedMethods) {
 
 TEST(ZipReader, RefusesWhatIsNotAZipArchive) {
   ScratchFolder folder;
-  testing::write_file_bytes(folder / "page.zip", "<html><body>502 Bad Gateway</body></html>\n");
+  testing::write_file(folder / "page.zip", "<html><body>502 Bad Gateway</body></html>\n");
   Result<ZipReader> html = ZipReader::open(folder / "page.zip");
   ASSERT_FALSE(html.ok());
   EXPECT_EQ(html.error(), "Not a zip archive (no end of central directory record)");
 
-  testing::write_file_bytes(folder / "tiny.zip", "PK");
+  testing::write_file(folder / "tiny.zip", "PK");
   EXPECT_EQ(ZipReader::open(folder / "tiny.zip").error(),
             "Not a zip archive (the file is too short)");
   EXPECT_EQ(ZipReader::open(folder / "missing.zip").error(), "No such file or directory");
@@ -211,10 +211,10 @@ TEST(ZipReader, ReportsTruncatedData) {
   ScratchFolder folder;
   std::string text = sample_data(100'000, 3);
   testing::write_zip(folder / "whole.zip", {{"a.txt", text, 8}});
-  std::string whole = testing::read_file_bytes(folder / "whole.zip");
+  std::string whole = testing::read_file(folder / "whole.zip");
 
   // Cut off before the directory: no archive at all.
-  testing::write_file_bytes(folder / "cut.zip", whole.substr(0, whole.size() / 2));
+  testing::write_file(folder / "cut.zip", whole.substr(0, whole.size() / 2));
   EXPECT_FALSE(ZipReader::open(folder / "cut.zip").ok());
 
   // A directory that claims less data than the stream needs.
