@@ -1,0 +1,133 @@
+#include "commands/java_manager/setup_java.hpp"
+
+#include <fstream>
+#include <system_error>
+
+#include "commands/downloader/archive_extraction.hpp"
+#include "commands/java_manager/java_vendor_api.hpp"
+#include "commands/java_manager/runtime_tarball.hpp"
+#include "core/digest.hpp"
+#include "core/os_error.hpp"
+#include "core/utf8.hpp"
+#include "formats/event_payloads.hpp"
+#include "formats/json_value.hpp"
+#include "net/http_client.hpp"
+#include "platform/launcher_dirs.hpp"
+#include "platform/program_search.hpp"
+
+namespace vesko::java_manager {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void status(EventSink& events, std::string text) {
+  events.emit(kJavaProgressEvent, formats::write_java_progress({std::move(text)}));
+}
+
+std::string path_text(const fs::path& path) {
+  return utf8::decode_lossy(path.native());
+}
+
+Status write_whole_file(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return fail(os_error_text(errno));
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) return fail(os_error_text(errno != 0 ? errno : EIO));
+  return {};
+}
+
+Status extract_runtime(const platform::JavaRuntimeProfile& profile, const fs::path& archive,
+                       const fs::path& target) {
+  if (profile.archive_format == platform::RuntimeArchiveFormat::tar_gz) {
+    return extract_runtime_tarball(archive, target);
+  }
+  return downloader::extract_runtime_archive(archive, target);
+}
+
+// Steps 5 to 10: query, download, verify, store, unpack, check.
+Result<std::string> install_runtime(EventSink& events, const JavaSetup& setup,
+                                    const fs::path& runtime_dir) {
+  status(events, "Querying Adoptium API...");
+  auto client = net::HttpClient::build(setup.client);
+  if (!client) return fail("Network error: " + client.error());
+  auto package = query_java_runtime(*client, setup.vendor_api_base, setup.profile);
+  if (!package) return std::move(package).take_error();
+
+  status(events, "Downloading Java 17 JRE...");
+  auto download_client = net::HttpClient::build(setup.client);
+  if (!download_client) return std::move(download_client).take_error();
+  auto response = download_client->send(net::Request::get(package->link));
+  if (!response) return std::move(response).take_error();
+  if (!response->body) return std::move(response->body).take_error();
+  const std::string& body = *response->body;
+
+  Digest sha256(Digest::Kind::sha256);
+  sha256.update(body);
+  if (std::string got = sha256.hex(); got != package->checksum) {
+    return fail("Java runtime checksum mismatch: expected " + package->checksum + ", got " + got);
+  }
+
+  std::error_code ec;
+  fs::create_directories(runtime_dir, ec);
+  if (ec) return fail(ec.message());
+  const fs::path archive = runtime_dir / setup.profile.archive_file_name;
+  if (auto written = write_whole_file(archive, body); !written) {
+    return std::move(written).take_error();
+  }
+
+  status(events, "Extracting Java...");
+  if (auto extracted = extract_runtime(setup.profile, archive, runtime_dir); !extracted) {
+    return std::move(extracted).take_error();  // the archive stays for a look
+  }
+  fs::remove(archive, ec);
+
+  const fs::path java = runtime_dir / setup.profile.java_executable;
+  if (!fs::exists(java, ec)) return fail("Java extraction failed.");
+  status(events, "Local Java ready.");
+  return path_text(java);
+}
+
+}  // namespace
+
+Result<std::string> provide_java(EventSink& events, const JavaSetup& setup) {
+  // 1. The override, used exactly as set.
+  if (auto value = setup.env.get(kJavaPathVariable);
+      value && utf8::decode_lossy(*value) == *value) {
+    std::error_code ec;
+    if (fs::exists(fs::path(*value), ec) && is_java_17_or_newer(*value, setup.probe_time_limit)) {
+      status(events, "Using Devad Java: " + *value);
+      return *value;
+    }
+    status(events, "VEKSO_JAVA_PATH is missing or older than Java 17.");
+  }
+
+  // 2. The search path.
+  if (auto found = platform::find_program_in_path("java", setup.env)) {
+    if (is_java_17_or_newer(*found, setup.probe_time_limit)) {
+      status(events, "Found system Java 17+: " + path_text(*found));
+      return path_text(*found);
+    }
+    status(events, "System Java is older than 17. Using local JRE.");
+  }
+
+  // 3-4. A runtime installed earlier is taken as it is.
+  status(events, "Java 17 not found. Downloading local JRE...");
+  auto runtime_dir = platform::java_runtime_dir(setup.env);
+  if (!runtime_dir) return std::move(runtime_dir).take_error();
+  std::error_code ec;
+  if (fs::exists(*runtime_dir / setup.profile.java_executable, ec)) {
+    return path_text(*runtime_dir / setup.profile.java_executable);
+  }
+  return install_runtime(events, setup, *runtime_dir);
+}
+
+Result<std::string> setup_java(EventSink& events, const platform::Environment& env,
+                               const net::Endpoints& endpoints) {
+  auto java = provide_java(events, JavaSetup{env, endpoints.java_vendor_api_base});
+  if (!java) return java;
+  return formats::write_compact(formats::Value(*java));
+}
+
+}  // namespace vesko::java_manager
