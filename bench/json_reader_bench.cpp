@@ -26,11 +26,11 @@ const std::string& asset_index_text() {
         seed ^= seed << 17;
         hash += hex[seed & 0xF];
       }
-      char name[200];
+      char name[256];
       std::snprintf(
           name, sizeof name,
           "minecraft/sounds/ambient/cave/section_%05d/variant_with_a_rather_long_descriptive_name/"
-          "resource_pack_layer_%03d/cave_sound_effect_%05d.ogg",
+          "resource_pack_layer_%03d/extra_folder/cave_sound_effect_%05d.ogg",
           k / 100, k % 7, k);
       out += "    \"";
       out += name;
