@@ -8,6 +8,20 @@
 
 #include "formats/json_number.hpp"
 
+// Failure points settled here where the rules leave a choice:
+// - "trailing comma" is reported at the closing bracket or brace;
+// - a further element after the last field of a record in array form is
+//   "trailing characters" at the element's first byte, or at the end of the
+//   input when nothing follows the comma;
+// - "number out of range" is reported just after the number;
+// - input that ends inside a number that is read ("-", "1.", "1e+") is "EOF
+//   while parsing a value" at the end; inside a skipped value, or when a
+//   byte follows ("1.}"), it is "invalid number";
+// - a found string describes C0 controls, DEL and U+0080 to U+009F as
+//   \u{..}, everything else as it is;
+// - the path of a failure (kept for the bridge) names the key or position
+//   whose value was being read, not the colon or comma around it.
+
 namespace vesko::formats {
 namespace {
 
