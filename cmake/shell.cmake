@@ -60,3 +60,18 @@ target_compile_definitions(vesko_shell
 
 add_executable(vesko-launcher ${CMAKE_SOURCE_DIR}/src/main.cpp)
 target_link_libraries(vesko-launcher PRIVATE vesko_shell)
+
+# --- the start-up benchmark's two programs (bench/shell/run_startup_bench.py) ----
+if(VESKO_BUILD_BENCH)
+  add_executable(vesko_startup_probe ${CMAKE_SOURCE_DIR}/bench/shell/startup_probe.cpp)
+  target_link_libraries(vesko_startup_probe PRIVATE vesko_shell)
+  add_executable(vesko_bare_window ${CMAKE_SOURCE_DIR}/bench/shell/bare_window.cpp)
+  target_link_libraries(vesko_bare_window PRIVATE PkgConfig::GTK)
+endif()
+
+# GCC 12 at -O2/-O3 reports std::variant members of a moved JSON value as
+# maybe uninitialized in this file (a known false positive of that compiler).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/src/shell/store_plugin.cpp
+    PROPERTIES COMPILE_OPTIONS "-Wno-maybe-uninitialized")
+endif()

@@ -10,6 +10,10 @@
 namespace vesko {
 
 void run() {
+  run_observed(nullptr);
+}
+
+void run_observed(std::function<void()> on_page_loaded) {
   shell::set_thread_name("main");
   // 1-2. The one account state, and the game auth bridge with a second handle.
   ipc::LauncherAuthState auth = ipc::new_auth_state();
@@ -27,6 +31,7 @@ void run() {
   if (Status built = app.build(std::move(context)); !built) {
     shell::stop("error while running the application: " + built.error());
   }
+  if (on_page_loaded) app.observe_page_loads(std::move(on_page_loaded));
   app.run();
 }
 

@@ -92,7 +92,8 @@ int embed_assets(const fs::path& out_path, const fs::path& root) {
   std::vector<size_t> sizes;
   for (size_t i = 0; i < files.size(); ++i) {
     std::string bytes = read_file(files[i]);
-    std::string key = "/" + fs::relative(files[i], root).generic_string();
+    std::string key = fs::relative(files[i], root).generic_string();
+    key.insert(key.begin(), '/');
     keys.push_back(key);
     sizes.push_back(bytes.size());
     if (key.rfind("/assets/", 0) == 0 && key.size() > 3 && key.substr(key.size() - 3) == ".js") {

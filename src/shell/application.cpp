@@ -86,7 +86,10 @@ Status Application::build(AppContext context) {
   bridge_->on_message = [this](std::string message, std::string uri) {
     router_->handle(std::move(message), std::move(uri));
   };
-  window_->on_load_finished = [this] { bridge_->page_loaded(); };
+  window_->on_load_finished = [this] {
+    bridge_->page_loaded();
+    if (page_observer_) page_observer_();
+  };
   window_->on_external_link = [this](const std::string& uri) { router_->open_external(uri); };
   window_->on_destroyed = [this] {
     bridge_->attach(nullptr);

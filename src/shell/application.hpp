@@ -39,6 +39,8 @@ class Application {
   GtkBridge& bridge() const { return *bridge_; }
   CallRouter& router() const { return *router_; }
   const std::filesystem::path& data_dir() const { return data_dir_; }
+  // Also tells `observer` whenever the page has finished loading.
+  void observe_page_loads(std::function<void()> observer) { page_observer_ = std::move(observer); }
   // Ends the main loop with `code` (thread-safe).
   void exit(int code);
 
@@ -50,6 +52,7 @@ class Application {
   std::shared_ptr<GtkBridge> bridge_;
   std::unique_ptr<ShellWindow> window_;
   std::unique_ptr<CallRouter> router_;
+  std::function<void()> page_observer_;
   int exit_code_ = 0;
 };
 

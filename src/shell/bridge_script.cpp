@@ -1,6 +1,6 @@
 #include "shell/bridge_script.hpp"
 
-#include <cstdio>
+#include "formats/json_writer.hpp"
 
 namespace vesko::shell {
 
@@ -61,43 +61,10 @@ std::string_view bridge_user_script() {
 }
 
 std::string js_string(std::string_view text) {
-  std::string out = "\"";
-  for (size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else if (c == 0xE2 && i + 2 < text.size() &&
-                   static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                   (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
-                    static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
-          // U+2028 and U+2029 end a line in older script grammars.
-          out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-          i += 2;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
+  // A JSON string is a valid script string literal.
+  std::string out;
+  formats::append_json_string(out, text);
+  return out;
 }
 
 std::string settle_script(uint64_t id, bool ok, std::string_view value_js) {

@@ -28,7 +28,10 @@ Status write_all(int fd, std::string_view bytes) {
 
 // Writes a new 0600 temporary file beside `path`; gives its name.
 Result<fs::path> write_temporary(const fs::path& path, std::string_view bytes) {
-  std::string name = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+  std::string file = ".";
+  file += path.filename().string();
+  file += ".XXXXXX";
+  std::string name = (path.parent_path() / file).string();
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return fail(os_error_message(errno));
   Status written = write_all(fd, bytes);

@@ -28,6 +28,14 @@ PluginHandler with_path_and_key(const char* command, Fn fn) {
   };
 }
 
+// {"exists": bool, "value": any}.
+Result<Value> get_reply(std::optional<Value> value) {
+  Value::Object reply;
+  reply.emplace("exists", Value(value.has_value()));
+  reply.emplace("value", value ? std::move(*value) : Value());
+  return Value(std::move(reply));
+}
+
 Result<Value> done(Status s) {
   if (!s) return std::move(s).take_error();
   return Value();
@@ -56,10 +64,7 @@ void add_store_plugin(PluginTable& t, StoreFiles& stores) {
       "get", [s](const std::string& p, const std::string& k, const Value&) -> Result<Value> {
         auto v = s->get(p, k);
         if (!v) return std::move(v).take_error();
-        Value::Object reply;
-        reply["exists"] = Value(v->has_value());
-        reply["value"] = v->has_value() ? std::move(**v) : Value();
-        return Value(std::move(reply));
+        return get_reply(std::move(*v));
       });
   t["plugin:store|has"] = with_path_and_key(
       "has", [s](const std::string& p, const std::string& k, const Value&) -> Result<Value> {

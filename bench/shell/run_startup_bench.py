@@ -1,0 +1,122 @@
+#!/usr/bin/python3
+"""Start-up benchmark of the launcher against a bare WebKitGTK window.
+
+Both programs run side by side in one session, alternating, under a private
+Xvfb: the time from just before the program is started to its page's
+load-finished, and the memory of its whole process tree (UI, web and network
+processes) one second after that: the sum of each process's peak resident
+set (VmHWM) and of its proportional set size (Pss), read from /proc.
+
+usage: run_startup_bench.py <build dir with VESKO_BUILD_BENCH=ON> [runs]
+"""
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def start_xvfb():
+    read_fd, write_fd = os.pipe()
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1080x24",
+                             "-nolisten", "tcp", "-noreset"], pass_fds=(write_fd,),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    with os.fdopen(read_fd, "rb") as pipe:
+        number = pipe.readline().decode().strip()
+    return proc, ":" + number
+
+
+def descendants(pid):
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+                children.setdefault(ppid, []).append(int(entry))
+            except (OSError, IndexError, ValueError):
+                pass
+    out, todo = [], [pid]
+    while todo:
+        for child in children.get(todo.pop(), []):
+            out.append(child)
+            todo.append(child)
+    return out
+
+
+def kib(path, key):
+    try:
+        with open(path) as f:
+            for line in f:
+                if line.startswith(key + ":"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def measure(program, env):
+    home = tempfile.mkdtemp(prefix="vesko-bench-")
+    run_env = dict(env, HOME=home, XDG_DATA_HOME=home + "/data", XDG_CACHE_HOME=home + "/cache",
+                   XDG_CONFIG_HOME=home + "/config")
+    start = time.monotonic_ns()
+    proc = subprocess.Popen([program], env=run_env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                            text=True)
+    try:
+        line = proc.stdout.readline()
+        if not line.startswith("load-finished "):
+            raise RuntimeError(f"{program} did not load its page")
+        startup_ms = (int(line.split()[1]) - start) / 1e6
+        time.sleep(1.0)
+        pids = [proc.pid] + descendants(proc.pid)
+        hwm = sum(kib(f"/proc/{p}/status", "VmHWM") for p in pids) / 1024
+        pss = sum(kib(f"/proc/{p}/smaps_rollup", "Pss") for p in pids) / 1024
+        return startup_ms, hwm, pss, len(pids)
+    finally:
+        for pid in reversed(descendants(proc.pid)):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+        proc.kill()
+        proc.wait()
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def main():
+    build = os.path.abspath(sys.argv[1])
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 7
+    programs = {"bare WebKitGTK window": os.path.join(build, "vesko_bare_window"),
+                "vesko-launcher": os.path.join(build, "vesko_startup_probe")}
+    xvfb, display = start_xvfb()
+    env = dict(os.environ, DISPLAY=display, NO_AT_BRIDGE="1", GDK_BACKEND="x11")
+    env.pop("WAYLAND_DISPLAY", None)
+    try:
+        results = {name: [] for name in programs}
+        for name, program in programs.items():  # warm-up
+            measure(program, env)
+        for _ in range(runs):
+            for name, program in programs.items():
+                results[name].append(measure(program, env))
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+    print(f"median of {runs} runs (after a warm-up), Xvfb, "
+          f"WEBKIT_DISABLE_DMABUF_RENDERER={os.environ.get('WEBKIT_DISABLE_DMABUF_RENDERER', 'unset')}")
+    print(f"{'program':24} {'load-finished':>14} {'sum VmHWM':>11} {'sum Pss':>9} {'procs':>6}")
+    medians = {}
+    for name, rows in results.items():
+        m = [statistics.median(r[i] for r in rows) for i in range(4)]
+        medians[name] = m
+        print(f"{name:24} {m[0]:11.0f} ms {m[1]:7.0f} MiB {m[2]:5.0f} MiB {m[3]:6.0f}")
+    bare, ours = medians["bare WebKitGTK window"], medians["vesko-launcher"]
+    print(f"ratio launcher/bare: start-up {ours[0] / bare[0]:.2f}, "
+          f"VmHWM {ours[1] / bare[1]:.2f}, Pss {ours[2] / bare[2]:.2f}")
+
+
+if __name__ == "__main__":
+    main()
