@@ -1,6 +1,8 @@
 #include "shell/launcher_commands.hpp"
 
 #include "commands/auth/auth_commands.hpp"
+#include "commands/downloader/catalogue.hpp"
+#include "commands/java_manager/setup_java.hpp"
 #include "core/utf8.hpp"
 #include "ipc/auth_state.hpp"
 #include "platform/launcher_dirs.hpp"
@@ -25,8 +27,8 @@ std::string json_string(std::string_view text) {
 
 }  // namespace
 
-Reply setup_java(const Args&, const CommandContext&) {
-  return not_built("setup_java");
+Reply setup_java(const Args&, const CommandContext& c) {
+  return vesko::java_manager::setup_java(*c.events, *c.env, *c.endpoints);
 }
 
 Reply launch_game(const Args& args, const CommandContext&) {
@@ -42,15 +44,15 @@ Reply launch_game(const Args& args, const CommandContext&) {
   return not_built("launch_game");
 }
 
-Reply get_modpacks(const Args&, const CommandContext&) {
-  return not_built("get_modpacks");
+Reply get_modpacks(const Args&, const CommandContext& c) {
+  return downloader::get_modpacks({*c.endpoints});
 }
 
-Reply check_updates(const Args& args, const CommandContext&) {
+Reply check_updates(const Args& args, const CommandContext& c) {
   ArgReader a(args, "check_updates");
-  a.optional_string("installRoot");
+  const auto install_root = a.optional_string("installRoot");
   if (a.failed()) return a.error();
-  return not_built("check_updates");
+  return downloader::check_updates({*c.endpoints}, *c.env, install_root);
 }
 
 Reply launcher_login(const Args& args, const CommandContext& c) {
@@ -77,11 +79,11 @@ Reply download_modpack(const Args& args, const CommandContext&) {
   return not_built("download_modpack");
 }
 
-Reply get_launcher_news(const Args& args, const CommandContext&) {
+Reply get_launcher_news(const Args& args, const CommandContext& c) {
   ArgReader a(args, "get_launcher_news");
-  a.optional_string("packId");
+  const auto pack_id = a.optional_string("packId");
   if (a.failed()) return a.error();
-  return not_built("get_launcher_news");
+  return downloader::get_launcher_news({*c.endpoints}, pack_id);
 }
 
 Reply launcher_refresh_session(const Args& args, const CommandContext& c) {
