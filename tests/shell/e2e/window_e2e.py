@@ -198,6 +198,13 @@ def main():
             ".then(() => setTimeout(() => { stop(); done(seen); }, 300));")
         check("events reach listeners", events == [{"n": 1}], events)
 
+        # --- navigation stays on the app's own pages ---------------------------------
+        for target in ("https://example.org/", "file:///etc/hostname"):
+            driver.execute_script("window.location.href = arguments[0];", target)
+            time.sleep(0.5)
+            here = driver.execute_script("return window.location.href")
+            check("navigation to " + target + " is refused", here.startswith("app://localhost/"), here)
+
         # --- dragging: a drag strip like the front end's ---------------------------
         driver.execute_script(
             "const s = document.createElement('div'); s.id = 'e2e-drag';"
