@@ -232,6 +232,17 @@ TEST_F(SetupJava, RuntimeWithoutJavaFailsAndDropsTheArchive) {
   EXPECT_FALSE(fs::exists(runtime() / "jre.tar.gz"));
 }
 
+TEST_F(SetupJava, OverrideThatIsNotUnicodeIsPassedOverSilently) {
+  testing::write_file(dir_ / "bin/java", java_script("21"), true);
+  env_.set("PATH", (dir_ / "bin").string());
+  testing::write_file(dir_ / "java\xff", java_script("21"), true);  // would qualify
+  env_.set("VEKSO_JAVA_PATH", (dir_ / "java\xff").string());
+  ASSERT_TRUE(run().ok());
+  EXPECT_EQ(
+      statuses(),
+      (std::vector<std::string>{st("Found system Java 17+: " + (dir_ / "bin/java").string())}));
+}
+
 TEST_F(SetupJava, NoDataFolderFailsAfterTheSearch) {
   platform::MapEnvironment bare;
   bare.set("PATH", (dir_ / "empty-bin").string());
