@@ -49,7 +49,10 @@ class CommandTableTest : public ::testing::Test {
     env_.set("HOME", "/home/p");
     (void)state_.manage(ipc::new_auth_state());
     (void)state_.manage(ipc::IpcServerInfo{1234, std::string(32, 'a')});
-    endpoints_.site_bases = {"http://127.0.0.1:1", "http://127.0.0.1:1"};
+    // Every outside address refuses at once: no command reaches a network.
+    const std::string refused = "http://127.0.0.1:1";
+    endpoints_ = {{refused, refused}, refused, refused, refused, refused,
+                  refused + "/",      refused, refused};
     context_.spawn = [this](std::function<void()> task) { pool_.post(std::move(task)); };
     context_.state = &state_;
     context_.env = &env_;
