@@ -165,6 +165,20 @@ TEST_F(DownloadFile, NoResponseIsANetworkError) {
   EXPECT_EQ(entries_of(dir_.path()), (std::vector<std::string>{"libs"}));
 }
 
+TEST_F(DownloadFile, RedirectsAreFollowedUpToTheClientsLimit) {
+  server_.on("GET", "/moved", Reply::redirect("/file"));
+  server_.on("GET", "/file", Reply::text(200, "moved bytes"));
+  ASSERT_TRUE(download("a.jar", sha1_of("moved bytes"), "/moved").ok());
+  EXPECT_EQ(testing::read_file(dir_ / "a.jar"), "moved bytes");
+
+  server_.on("GET", "/loop", Reply::redirect("/loop"));
+  auto status = download("b.jar", std::nullopt, "/loop");
+  EXPECT_EQ(status.error().rfind("Network error downloading b.jar: error following redirect", 0),
+            0u)
+      << status.error();
+  EXPECT_FALSE(fs::exists(dir_ / "b.jar"));
+}
+
 TEST_F(DownloadFile, TargetsLeavingTheBaseAreRefusedBeforeAnything) {
   server_.on("GET", "/file", Reply::text(200, "x"));
   for (const char* path :
