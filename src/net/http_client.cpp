@@ -262,6 +262,9 @@ Streamed HttpClient::stream(const Request& request, const StreamHandlers& handle
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+  // Larger reads than libcurl's 16 KiB default: a large download then costs
+  // fewer system calls and handler rounds (as the curl tool does).
+  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L * 1024);
 
   static const std::string kEmpty;
   const std::string& body = request.body ? *request.body : kEmpty;
