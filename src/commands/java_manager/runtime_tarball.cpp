@@ -73,7 +73,11 @@ Status extract_runtime_tarball(const std::filesystem::path& archive_path,
   ArchivePtr writer(archive_write_disk_new(), archive_write_free);
   archive_write_disk_set_options(writer.get(),
                                  ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
-  const auto root = std::filesystem::absolute(target).lexically_normal();
+  // Links in the target's own path (a linked home folder) are the user's:
+  // resolve them, since the writer refuses to write through any link.
+  std::error_code ec;
+  auto root = std::filesystem::weakly_canonical(std::filesystem::absolute(target), ec);
+  if (ec) return fail(ec.message());
 
   archive_entry* entry = nullptr;
   while (true) {

@@ -63,6 +63,16 @@ TEST(RuntimeTarball, NamesAndLinksLeavingTheTargetAreSkipped) {
   EXPECT_EQ(testing::read_file(target / "ok"), "fine");
 }
 
+TEST(RuntimeTarball, TargetBelowALinkedFolder) {
+  testing::TempDir dir;
+  fs::create_directories(dir / "real");
+  fs::create_directory_symlink(dir / "real", dir / "home");
+  testing::write_tar_gz(dir / "jre.tar.gz", {{"jdk/bin/java", Kind::file, "x", 0755}});
+  auto status = extract_runtime_tarball(dir / "jre.tar.gz", dir / "home/rt");
+  ASSERT_TRUE(status.ok()) << status.error();
+  EXPECT_EQ(testing::read_file(dir / "real/rt/bin/java"), "x");
+}
+
 TEST(RuntimeTarball, NotAnArchiveFailsWithTheReadersText) {
   testing::TempDir dir;
   testing::write_file(dir / "jre.tar.gz", "<html>502 Bad Gateway</html>");
