@@ -93,7 +93,8 @@ def main():
     programs = {"bare WebKitGTK window": os.path.join(build, "vesko_bare_window"),
                 "vesko-launcher": os.path.join(build, "vesko_startup_probe")}
     xvfb, display = start_xvfb()
-    env = dict(os.environ, DISPLAY=display, NO_AT_BRIDGE="1", GDK_BACKEND="x11")
+    env = dict(os.environ, DISPLAY=display, NO_AT_BRIDGE="1", GDK_BACKEND="x11",
+               DBUS_SESSION_BUS_ADDRESS="disabled:")
     env.pop("WAYLAND_DISPLAY", None)
     try:
         results = {name: [] for name in programs}

@@ -111,7 +111,7 @@ def main():
             "DISPLAY": display, "HOME": work, "XDG_DATA_HOME": os.path.join(work, "data"),
             "XDG_CACHE_HOME": os.path.join(work, "cache"), "XDG_CONFIG_HOME": os.path.join(work, "config"),
             "XDG_RUNTIME_DIR": work, "WEBKIT_DISABLE_DMABUF_RENDERER": "1",
-            "NO_AT_BRIDGE": "1", "GDK_BACKEND": "x11",
+            "NO_AT_BRIDGE": "1", "GDK_BACKEND": "x11", "DBUS_SESSION_BUS_ADDRESS": "disabled:",
         })
         env.pop("WAYLAND_DISPLAY", None)
         wm = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
