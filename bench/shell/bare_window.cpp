@@ -1,6 +1,7 @@
 // The reference for the start-up benchmark: a bare WebKitGTK window of the
-// same size loading a static page, printing the monotonic clock
-// (nanoseconds) when the page has finished loading.
+// same size loading a static page (or the address given as the argument),
+// printing the monotonic clock (nanoseconds) when the page has
+// finished loading.
 #include <gtk/gtk.h>
 #include <time.h>
 #include <webkit2/webkit2.h>
@@ -27,7 +28,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   if (!gtk_init_check(nullptr, nullptr)) return 101;
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1200, 800);
@@ -35,7 +36,11 @@ int main() {
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), kPage, nullptr);
+  if (argc > 1) {
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), argv[1]);
+  } else {
+    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), kPage, nullptr);
+  }
   gtk_widget_show_all(window);
   gtk_main();
   return 0;

@@ -7,6 +7,9 @@ load-finished, and the memory of its whole process tree (UI, web and network
 processes) one second after that: the sum of each process's peak resident
 set (VmHWM) and of its proportional set size (Pss), read from /proc.
 
+When frontend/dist exists, the bare window also loads that same front end
+from a loopback HTTP server, for a comparison of the shell alone.
+
 usage: run_startup_bench.py <build dir with VESKO_BUILD_BENCH=ON> [runs]
 """
 import os
@@ -16,7 +19,10 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+from functools import partial
+from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
 
 
 def start_xvfb():
@@ -59,12 +65,13 @@ def kib(path, key):
     return 0
 
 
-def measure(program, env):
+def measure(command, env):
     home = tempfile.mkdtemp(prefix="vesko-bench-")
     run_env = dict(env, HOME=home, XDG_DATA_HOME=home + "/data", XDG_CACHE_HOME=home + "/cache",
                    XDG_CONFIG_HOME=home + "/config")
     start = time.monotonic_ns()
-    proc = subprocess.Popen([program], env=run_env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+    program = command[0]
+    proc = subprocess.Popen(command, env=run_env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                             text=True)
     try:
         line = proc.stdout.readline()
@@ -90,8 +97,19 @@ def measure(program, env):
 def main():
     build = os.path.abspath(sys.argv[1])
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 7
-    programs = {"bare WebKitGTK window": os.path.join(build, "vesko_bare_window"),
-                "vesko-launcher": os.path.join(build, "vesko_startup_probe")}
+    bare = os.path.join(build, "vesko_bare_window")
+    programs = {"bare WebKitGTK window": [bare],
+                "vesko-launcher": [os.path.join(build, "vesko_startup_probe")]}
+    # The same front end from disk, when it has been built.
+    dist = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "frontend", "dist",
+                        "index.html")
+    server = None
+    if os.path.exists(dist):
+        handler = partial(SimpleHTTPRequestHandler, directory=os.path.dirname(os.path.abspath(dist)))
+        handler.log_message = lambda *args: None
+        server = ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        programs["bare, same front end"] = [bare, f"http://127.0.0.1:{server.server_port}/index.html"]
     xvfb, display = start_xvfb()
     env = dict(os.environ, DISPLAY=display, NO_AT_BRIDGE="1", GDK_BACKEND="x11",
                DBUS_SESSION_BUS_ADDRESS="disabled:")
@@ -106,6 +124,8 @@ def main():
     finally:
         xvfb.terminate()
         xvfb.wait()
+        if server is not None:
+            server.shutdown()
     print(f"median of {runs} runs (after a warm-up), Xvfb, "
           f"WEBKIT_DISABLE_DMABUF_RENDERER={os.environ.get('WEBKIT_DISABLE_DMABUF_RENDERER', 'unset')}")
     print(f"{'program':24} {'load-finished':>14} {'sum VmHWM':>11} {'sum Pss':>9} {'procs':>6}")
@@ -114,9 +134,11 @@ def main():
         m = [statistics.median(r[i] for r in rows) for i in range(4)]
         medians[name] = m
         print(f"{name:24} {m[0]:11.0f} ms {m[1]:7.0f} MiB {m[2]:5.0f} MiB {m[3]:6.0f}")
-    bare, ours = medians["bare WebKitGTK window"], medians["vesko-launcher"]
-    print(f"ratio launcher/bare: start-up {ours[0] / bare[0]:.2f}, "
-          f"VmHWM {ours[1] / bare[1]:.2f}, Pss {ours[2] / bare[2]:.2f}")
+    ours = medians["vesko-launcher"]
+    for name, m in medians.items():
+        if name != "vesko-launcher":
+            print(f"ratio launcher / {name}: start-up {ours[0] / m[0]:.2f}, "
+                  f"VmHWM {ours[1] / m[1]:.2f}, Pss {ours[2] / m[2]:.2f}")
 
 
 if __name__ == "__main__":
