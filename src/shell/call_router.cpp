@@ -7,6 +7,7 @@
 #include "platform/environment.hpp"
 #include "shell/application.hpp"
 #include "shell/bridge_script.hpp"
+#include "shell/call_routing.hpp"
 #include "shell/command_args.hpp"
 #include "shell/gtk_asset_server.hpp"
 #include "shell/gtk_bridge.hpp"
@@ -49,7 +50,6 @@ class BridgeResponder final : public Responder {
   std::atomic<bool> answered_{false};
 };
 
-constexpr std::string_view kPluginPrefix = "plugin:";
 constexpr std::string_view kShellPrefix = "shell:";
 
 }  // namespace
@@ -83,50 +83,41 @@ EventSink& CallRouter::events() {
 }
 
 void CallRouter::handle(std::string message, std::string page_uri) {
-  auto parsed = formats::parse_value(message);
-  const Value* id = parsed ? parsed->find("id") : nullptr;
-  const Value* cmd = parsed ? parsed->find("cmd") : nullptr;
-  const uint64_t* id_number = id ? id->get_if<uint64_t>() : nullptr;
-  const std::string* command = cmd ? cmd->get_if<std::string>() : nullptr;
-  if (id_number == nullptr || command == nullptr) {
-    std::fprintf(stderr, "ignored a malformed message from the page\n");
+  auto parsed = parse_page_message(message);
+  if (!parsed) {
+    std::fprintf(stderr, "%s\n", parsed.error().c_str());
     return;
   }
+  PageMessage& call = *parsed;
   auto responder = std::make_shared<BridgeResponder>(
-      std::weak_ptr<GtkBridge>(app_.bridge().shared_from_this()), *id_number);
-  const Value* args_value = parsed->find("args");
-  Value args = args_value != nullptr ? *args_value : Value::object();
+      std::weak_ptr<GtkBridge>(app_.bridge().shared_from_this()), call.id);
   const CallOrigin origin{"main", "main", is_app_uri(page_uri.c_str()), page_uri};
-
-  if (command->starts_with(kPluginPrefix)) {
-    if (Status admitted = app_.context().authority->check(*command, origin); !admitted) {
-      responder->reject(admitted.error());
+  const RouteDecision decision = route_call(call.command, origin, *app_.context().authority);
+  switch (decision.route) {
+    case Route::refused:
+      responder->reject(decision.refusal);
       return;
-    }
-    auto handler = plugins_.find(*command);
-    if (handler == plugins_.end()) {
-      responder->reject(*command + " is not supported on this platform");
+    case Route::protection:
+      protection(call.command, call.args, responder);
       return;
-    }
-    Result<Value> result = handler->second(args);
-    if (result) {
-      responder->resolve(formats::write_compact(*result));
-    } else {
-      responder->reject(result.error());
-    }
+    case Route::launcher_command:
+      if (!handle_invoke(call.command, std::move(call.args), responder, commands_)) {
+        responder->reject("command " + call.command + " not found");
+      }
+      return;
+    case Route::shell_command:
+      break;
+  }
+  auto handler = plugins_.find(call.command);
+  if (handler == plugins_.end()) {
+    responder->reject(call.command + " is not supported on this platform");
     return;
   }
-  // Everything else is for the launcher's own pages only.
-  if (!origin.local) {
-    responder->reject("command " + *command + " is not available to this page");
-    return;
-  }
-  if (command->starts_with(kShellPrefix)) {
-    protection(*command, args, responder);
-    return;
-  }
-  if (!handle_invoke(*command, std::move(args), responder, commands_)) {
-    responder->reject("command " + *command + " not found");
+  Result<Value> result = handler->second(call.args);
+  if (result) {
+    responder->resolve(formats::write_compact(*result));
+  } else {
+    responder->reject(result.error());
   }
 }
 
