@@ -43,6 +43,11 @@ for port in (40000, 40001):
 os.execv(sys.argv[1], [sys.argv[1]])
 " "$0"' "$app" >"$work/out" 2>"$work/err"
   rc=$?
+  if [ "$rc" = 3 ]; then
+    echo "SKIP the namespace's port range cannot be narrowed here"
+    [ "$failed" = 0 ] && exit 77
+    exit 1
+  fi
 fi
 if [ "$rc" = 101 ] && grep -qF "$expected" "$work/err" && [ "$(grep -c . "$work/err")" -le 2 ]; then
   echo "ok   unshare -n: exit 101 with the bridge text"

@@ -19,8 +19,11 @@ import sys
 import tempfile
 import time
 
-from selenium import webdriver
-from selenium.webdriver.support.ui import WebDriverWait
+try:
+    from selenium import webdriver
+    from selenium.webdriver.support.ui import WebDriverWait
+except ImportError:  # reported as a skip in main()
+    webdriver = None
 
 SCREEN_W, SCREEN_H = 1920, 1080
 WIN_W, WIN_H = 1200, 800
@@ -97,6 +100,8 @@ def main():
     app = os.path.abspath(sys.argv[1])
     missing = [t for t in ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "WebKitWebDriver")
                if shutil.which(t) is None]
+    if webdriver is None:
+        missing.append("python3-selenium")
     if missing:
         print("SKIP missing: " + ", ".join(missing))
         return 77
