@@ -39,6 +39,13 @@ Result<StoreFiles::Object*> StoreFiles::open(std::string_view name) {
 }
 
 Status StoreFiles::load(std::string_view name) {
+  std::lock_guard lock(mutex_);
+  auto store = open(name);
+  if (!store) return std::move(store).take_error();
+  return {};
+}
+
+Status StoreFiles::reload(std::string_view name) {
   if (Status s = check_store_name(name); !s) return s;
   auto object = read(name);
   if (!object) return std::move(object).take_error();

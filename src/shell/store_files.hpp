@@ -26,8 +26,12 @@ class StoreFiles {
 
   explicit StoreFiles(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
-  // (Re)reads the store from its file; an absent file gives an empty store.
+  // Opens the store: read from its file the first time (an absent file
+  // gives an empty store); later loads keep what is in memory, so a load
+  // between another flow's set and save loses nothing.
   Status load(std::string_view name);
+  // Reads the store from its file again, dropping unsaved changes.
+  Status reload(std::string_view name);
   Result<std::optional<formats::Value>> get(std::string_view name, std::string_view key);
   Status set(std::string_view name, std::string key, formats::Value value);
   // Whether the key was there.

@@ -47,7 +47,8 @@ void add_store_plugin(PluginTable& t, StoreFiles& stores) {
   StoreFiles* s = &stores;
   t["plugin:store|load"] =
       with_path("load", [s](const std::string& p, const Value&) { return done(s->load(p)); });
-  t["plugin:store|reload"] = t["plugin:store|load"];
+  t["plugin:store|reload"] =
+      with_path("reload", [s](const std::string& p, const Value&) { return done(s->reload(p)); });
   t["plugin:store|get_store"] =
       with_path("get_store", [s](const std::string& p, const Value&) -> Result<Value> {
         // Opens the store (read from its file on first use); the path is its handle.

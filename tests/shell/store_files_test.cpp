@@ -50,6 +50,18 @@ TEST_F(StoreFilesTest, RoundTripThroughTheFile) {
   EXPECT_EQ(files, 2u);
 }
 
+TEST_F(StoreFilesTest, LoadKeepsUnsavedChangesAndReloadDropsThem) {
+  StoreFiles stores(folder_);
+  ASSERT_TRUE(stores.load(".auth.dat").ok());
+  ASSERT_TRUE(stores.set(".auth.dat", "session", 1).ok());
+  ASSERT_TRUE(stores.load(".auth.dat").ok());  // another flow opens the same store
+  ASSERT_TRUE(stores.save(".auth.dat").ok());
+  EXPECT_EQ(**StoreFiles(folder_).get(".auth.dat", "session"), Value(1));
+  ASSERT_TRUE(stores.set(".auth.dat", "session", 2).ok());
+  ASSERT_TRUE(stores.reload(".auth.dat").ok());
+  EXPECT_EQ(**stores.get(".auth.dat", "session"), Value(1));
+}
+
 TEST_F(StoreFilesTest, ClearRemovesEveryKeyAndSaveReplacesTheFile) {
   StoreFiles stores(folder_);
   ASSERT_TRUE(stores.set(".auth.dat", "session", 1).ok());
@@ -66,6 +78,7 @@ TEST_F(StoreFilesTest, ADamagedFileIsAnErrorAndStaysAsItWas) {
   std::ofstream(folder_ / ".launcher-settings.dat") << "{\"settings\": ";
   StoreFiles stores(folder_);
   EXPECT_FALSE(stores.load(".launcher-settings.dat").ok());
+  EXPECT_FALSE(stores.reload(".launcher-settings.dat").ok());
   EXPECT_FALSE(stores.set(".launcher-settings.dat", "settings", 1).ok());
   EXPECT_EQ(file_text(".launcher-settings.dat"), "{\"settings\": ");
   std::ofstream(folder_ / "array.dat") << "[1]";
