@@ -4,9 +4,10 @@
 #include <sys/socket.h>
 
 #include <cerrno>
-#include <cstring>
 #include <chrono>
 #include <string>
+
+#include "core/os_error.hpp"
 
 namespace vesko::net {
 
@@ -20,10 +21,10 @@ Result<int> bind_loopback(httplib::Server& server) {
   const int port = server.bind_to_any_port("127.0.0.1");
   if (port <= 0 || listener < 0) {
     const int error = errno != 0 ? errno : EADDRNOTAVAIL;
-    return fail(std::strerror(error));
+    return fail(os_error_text(error));
   }
   // Listening again only raises the backlog of the bound socket.
-  if (::listen(listener, SOMAXCONN) != 0) return fail(std::strerror(errno));
+  if (::listen(listener, SOMAXCONN) != 0) return fail(os_error_text(errno));
   return port;
 }
 

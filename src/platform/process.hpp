@@ -55,7 +55,7 @@ class ChildProcess {
   using LineHandler = std::function<void(OutputStream, std::string_view)>;
 
   // Starts the process. Fails with the operating system's error text (for
-  // example "No such file or directory").
+  // example "No such file or directory (os error 2)").
   static Result<std::shared_ptr<ChildProcess>> start(const ProcessSpec& spec);
 
   ChildProcess(const ChildProcess&) = delete;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/os_error.hpp"
 #include "shell/stop.hpp"
 
 namespace vesko::shell {
@@ -46,8 +47,7 @@ AppContext build_context_on_thread(FrontendAssets assets, const ContextInputs& i
   if (error == 0) error = pthread_create(&thread, &attr, thread_main, &work);
   pthread_attr_destroy(&attr);
   if (error != 0) {
-    stop("unable to create thread with 8MiB stack: " + std::string(std::strerror(error)) +
-         " (os error " + std::to_string(error) + ")");
+    stop("unable to create thread with 8MiB stack: " + os_error_text(error));
   }
   pthread_join(thread, nullptr);
   if (!work.result) {

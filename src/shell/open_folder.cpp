@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "core/os_error.hpp"
 #include "core/utf8.hpp"
 #include "shell/private_files.hpp"
 
@@ -22,7 +23,7 @@ Status create_folders(const std::filesystem::path& path) {
     const int err = errno;
     struct stat st {};
     if (err == EEXIST && ::stat(built.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-    return fail(os_error_message(err == EEXIST ? EEXIST : err));
+    return fail(os_error_text(err == EEXIST ? EEXIST : err));
   }
   return {};
 }

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "core/os_error.hpp"
+
 namespace vesko::shell {
 
 namespace fs = std::filesystem;
@@ -19,7 +21,7 @@ Status write_all(int fd, std::string_view bytes) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail(os_error_message(errno));
+      return fail(os_error_text(errno));
     }
     bytes.remove_prefix(static_cast<size_t>(n));
   }
@@ -33,9 +35,9 @@ Result<fs::path> write_temporary(const fs::path& path, std::string_view bytes) {
   file += ".XXXXXX";
   std::string name = (path.parent_path() / file).string();
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return fail(os_error_message(errno));
+  if (fd < 0) return fail(os_error_text(errno));
   Status written = write_all(fd, bytes);
-  if (written && ::fsync(fd) != 0) written = fail(os_error_message(errno));
+  if (written && ::fsync(fd) != 0) written = fail(os_error_text(errno));
   ::close(fd);
   if (!written) {
     ::unlink(name.c_str());
@@ -46,15 +48,11 @@ Result<fs::path> write_temporary(const fs::path& path, std::string_view bytes) {
 
 }  // namespace
 
-std::string os_error_message(int err) {
-  return std::system_category().message(err) + " (os error " + std::to_string(err) + ")";
-}
-
 Status ensure_private_dir(const fs::path& dir) {
   std::error_code ec;
   fs::create_directories(dir, ec);
-  if (ec) return fail(os_error_message(ec.value()));
-  if (::chmod(dir.c_str(), 0700) != 0) return fail(os_error_message(errno));
+  if (ec) return fail(os_error_text(ec));
+  if (::chmod(dir.c_str(), 0700) != 0) return fail(os_error_text(errno));
   return {};
 }
 
@@ -64,7 +62,7 @@ Status write_private_file(const fs::path& path, std::string_view bytes) {
   if (::rename(temporary->c_str(), path.c_str()) != 0) {
     const int err = errno;
     ::unlink(temporary->c_str());
-    return fail(os_error_message(err));
+    return fail(os_error_text(err));
   }
   // Make the rename itself durable.
   const int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -79,7 +77,7 @@ Result<std::optional<std::string>> read_file_if_exists(const fs::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return std::optional<std::string>();
-    return fail(os_error_message(errno));
+    return fail(os_error_text(errno));
   }
   std::string out;
   char buffer[65536];
@@ -89,7 +87,7 @@ Result<std::optional<std::string>> read_file_if_exists(const fs::path& path) {
     if (n < 0) {
       const int err = errno;
       ::close(fd);
-      return fail(os_error_message(err));
+      return fail(os_error_text(err));
     }
     if (n == 0) break;
     out.append(buffer, static_cast<size_t>(n));
@@ -119,7 +117,7 @@ Result<std::string> read_or_create_secret(const fs::path& path, size_t size) {
     const int err = errno;
     ::unlink(temporary->c_str());
     if (linked == 0) return secret;
-    if (err != EEXIST) return fail(os_error_message(err));
+    if (err != EEXIST) return fail(os_error_text(err));
   }
   return fail("could not create the key file " + path.string());
 }

@@ -12,9 +12,6 @@
 
 namespace vesko::shell {
 
-// The system's text for `err` followed by " (os error <err>)".
-std::string os_error_message(int err);
-
 // Creates `dir` (and missing parents) and makes `dir` itself 0700.
 Status ensure_private_dir(const std::filesystem::path& dir);
 

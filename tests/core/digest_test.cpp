@@ -40,7 +40,7 @@ TEST(Digest, WholeFile) {
   EXPECT_EQ(*file_digest_hex(dir / "f", Digest::Kind::sha1),
             "a9993e364706816aba3e25717850c26c9cd0d89d");
   EXPECT_EQ(file_digest_hex(dir / "missing", Digest::Kind::sha1).error(),
-            "No such file or directory");
+            "No such file or directory (os error 2)");
 }
 
 }  // namespace

@@ -56,9 +56,9 @@ TEST(Process, StartFailuresCarryTheSystemText) {
   struct Case {
     std::filesystem::path program;
     const char* text;
-  } cases[] = {{dir / "missing", "No such file or directory"},
-               {dir / "not-executable", "Permission denied"},
-               {dir.path(), "Permission denied"}};
+  } cases[] = {{dir / "missing", "No such file or directory (os error 2)"},
+               {dir / "not-executable", "Permission denied (os error 13)"},
+               {dir.path(), "Permission denied (os error 13)"}};
   for (const auto& c : cases) {
     auto out = run_captured(ProcessSpec{c.program, {}, {}, {}}, 10s);
     ASSERT_FALSE(out.ok()) << c.program;

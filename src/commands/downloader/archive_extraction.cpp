@@ -72,7 +72,7 @@ Status create_folders(const fs::path& folder, fs::path& last_created) {
   if (folder == last_created) return {};
   std::error_code error;
   fs::create_directories(folder, error);
-  if (error) return fail(error.message());
+  if (error) return fail(os_error_text(error));
   last_created = folder;
   return {};
 }
@@ -83,7 +83,7 @@ Status copy_dll_to_top(const fs::path& written, const fs::path& target) {
   if (flat == written) return {};
   std::error_code error;
   fs::copy_file(written, flat, fs::copy_options::overwrite_existing, error);
-  if (error) return fail(error.message());
+  if (error) return fail(os_error_text(error));
   return {};
 }
 
@@ -170,10 +170,10 @@ Result<std::uint64_t> count_jar_files(const fs::path& folder) {
   if (::stat(folder.c_str(), &info) != 0) return std::uint64_t{0};
   std::error_code error;
   fs::directory_iterator item(folder, error);
-  if (error) return fail(error.message());
+  if (error) return fail(os_error_text(error));
   std::uint64_t count = 0;
   for (; item != fs::directory_iterator(); item.increment(error)) {
-    if (error) return fail(error.message());
+    if (error) return fail(os_error_text(error));
     std::error_code kind_error;
     if (item->is_directory(kind_error)) {
       Result<std::uint64_t> below = count_jar_files(item->path());
@@ -183,7 +183,7 @@ Result<std::uint64_t> count_jar_files(const fs::path& folder) {
       ++count;
     }
   }
-  if (error) return fail(error.message());
+  if (error) return fail(os_error_text(error));
   return count;
 }
 

@@ -104,7 +104,7 @@ Status download_file(EventSink& events, const net::HttpClient& client, const fs:
   }
 
   fs::create_directories(destination.parent_path(), ec);
-  if (ec) return fail(ec.message());
+  if (ec) return fail(os_error_text(ec));
 
   PartFile part;
   BackgroundDigest sha1(Digest::Kind::sha1);

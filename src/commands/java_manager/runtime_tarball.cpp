@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/os_error.hpp"
+
 namespace vesko::java_manager {
 
 namespace {
@@ -77,7 +79,7 @@ Status extract_runtime_tarball(const std::filesystem::path& archive_path,
   // resolve them, since the writer refuses to write through any link.
   std::error_code ec;
   auto root = std::filesystem::weakly_canonical(std::filesystem::absolute(target), ec);
-  if (ec) return fail(ec.message());
+  if (ec) return fail(os_error_text(ec));
 
   archive_entry* entry = nullptr;
   while (true) {

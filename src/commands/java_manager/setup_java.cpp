@@ -71,7 +71,7 @@ Result<std::string> install_runtime(EventSink& events, const JavaSetup& setup,
 
   std::error_code ec;
   fs::create_directories(runtime_dir, ec);
-  if (ec) return fail(ec.message());
+  if (ec) return fail(os_error_text(ec));
   const fs::path archive = runtime_dir / setup.profile.archive_file_name;
   if (auto written = write_whole_file(archive, body); !written) {
     return std::move(written).take_error();

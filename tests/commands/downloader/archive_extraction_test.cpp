@@ -161,7 +161,7 @@ TEST(ArchiveExtraction, StopsAtTheFailingEntryAndKeepsWhatCameBefore) {
        folder / "page.zip",
        "Not a zip archive (no end of central directory record)",
        {}},
-      {"missing archive", folder / "missing.zip", "No such file or directory", {}},
+      {"missing archive", folder / "missing.zip", "No such file or directory (os error 2)", {}},
   };
   for (const FailureCase& c : cases) {
     fs::path target = folder / (std::string("out-") + c.label);
@@ -179,7 +179,7 @@ TEST(ArchiveExtraction, PassesOnTheFileSystemsText) {
   testing::write_file(folder / "bin", "a file where a folder is needed");
   Status done = extract_natives(folder / "a.zip", folder.path());
   ASSERT_FALSE(done.ok());
-  EXPECT_EQ(done.error(), "Not a directory");
+  EXPECT_EQ(done.error(), "Not a directory (os error 20)");
 }
 
 TEST(CountJarFiles, CountsJarsBelowAFolder) {
@@ -196,7 +196,7 @@ TEST(CountJarFiles, CountsJarsBelowAFolder) {
 
   Result<std::uint64_t> on_file = count_jar_files(folder / "mods/a.jar");
   ASSERT_FALSE(on_file.ok());
-  EXPECT_EQ(on_file.error(), "Not a directory");
+  EXPECT_EQ(on_file.error(), "Not a directory (os error 20)");
 }
 
 }  // namespace

@@ -203,8 +203,8 @@ TEST(ZipReader, RefusesWhatIsNotAZipArchive) {
   testing::write_file(folder / "tiny.zip", "PK");
   EXPECT_EQ(ZipReader::open(folder / "tiny.zip").error(),
             "Not a zip archive (the file is too short)");
-  EXPECT_EQ(ZipReader::open(folder / "missing.zip").error(), "No such file or directory");
-  EXPECT_EQ(ZipReader::open(folder.path()).error(), "Is a directory");
+  EXPECT_EQ(ZipReader::open(folder / "missing.zip").error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(ZipReader::open(folder.path()).error(), "Is a directory (os error 21)");
 }
 
 TEST(ZipReader, ReportsTruncatedData) {
