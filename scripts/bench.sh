@@ -1,11 +1,27 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks (not tests: CI never runs or times them).
+#   bash scripts/bench.sh            every benchmark
+#   bash scripts/bench.sh NAME       one of: json_reader_bench zip_extract_bench
+#                                    download_bench startup_bench
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build-bench}
+if [ -f frontend/package.json ] && [ ! -d frontend/node_modules ]; then
+  (cd frontend && npm ci --no-audit --no-fund)
+fi
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVESKO_BUILD_TESTS=ON -DVESKO_BUILD_BENCH=ON
 cmake --build "$build" -j "$(nproc)"
-for b in "$build"/*_bench; do
-  echo "== $(basename "$b")"
-  "$b" "$@"
-done
+
+run() {
+  echo "== $1"
+  case "$1" in
+    startup_bench) /usr/bin/python3 bench/shell/run_startup_bench.py "$build" 7 ;;
+    *) "$build/$1" ;;
+  esac
+}
+
+if [ $# -gt 0 ]; then
+  run "$1"
+else
+  for name in json_reader_bench zip_extract_bench download_bench startup_bench; do run "$name"; done
+fi
