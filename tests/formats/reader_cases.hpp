@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,11 @@ struct Case {
   // "OK", or the failure text; a text without a position fails at the input's end.
   std::string expected;
 };
+
+// Shows a row by its name in test output, not as raw bytes.
+inline void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 inline std::string expected_outcome(const Case& c) {
   if (c.expected == "OK" || c.expected.find(" at line ") != std::string::npos) return c.expected;
