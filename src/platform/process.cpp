@@ -80,7 +80,7 @@ std::string ExitStatus::describe() const {
   return "signal " + std::to_string(signal);
 }
 
-Result<std::shared_ptr<ChildProcess>> ChildProcess::start(const ProcessSpec& spec) {
+Result<std::shared_ptr<ChildProcess>> ChildProcess::start(const ProcessSpec& request) {
   auto out = make_pipe();
   if (!out) return std::move(out).take_error();
   auto err = make_pipe();
@@ -92,8 +92,8 @@ Result<std::shared_ptr<ChildProcess>> ChildProcess::start(const ProcessSpec& spe
   posix_spawn_file_actions_adddup2(&setup.actions, err->write_end.get(), STDERR_FILENO);
   // Descriptors another thread opened without close-on-exec stay with us.
   posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
-  if (spec.working_dir) {
-    posix_spawn_file_actions_addchdir_np(&setup.actions, spec.working_dir->c_str());
+  if (request.working_dir) {
+    posix_spawn_file_actions_addchdir_np(&setup.actions, request.working_dir->c_str());
   }
 
   // A process group of its own (so kill() reaches its children too), no
@@ -110,8 +110,8 @@ Result<std::shared_ptr<ChildProcess>> ChildProcess::start(const ProcessSpec& spe
                            POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   std::vector<std::string> argv_text;
-  argv_text.push_back(spec.program.string());
-  argv_text.insert(argv_text.end(), spec.args.begin(), spec.args.end());
+  argv_text.push_back(request.program.string());
+  argv_text.insert(argv_text.end(), request.args.begin(), request.args.end());
   std::vector<char*> argv;
   for (auto& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -119,16 +119,16 @@ Result<std::shared_ptr<ChildProcess>> ChildProcess::start(const ProcessSpec& spe
   std::vector<std::string> env_text;
   std::vector<char*> envp;
   char** env_ptr = environ;
-  if (spec.environment) {
-    env_text = *spec.environment;
+  if (request.environment) {
+    env_text = *request.environment;
     for (auto& e : env_text) envp.push_back(e.data());
     envp.push_back(nullptr);
     env_ptr = envp.data();
   }
 
   pid_t pid = 0;
-  int rc =
-      ::posix_spawn(&pid, spec.program.c_str(), &setup.actions, &setup.attr, argv.data(), env_ptr);
+  int rc = ::posix_spawn(&pid, request.program.c_str(), &setup.actions, &setup.attr, argv.data(),
+                         env_ptr);
   if (rc != 0) return fail(os_error_text(rc));
 
   // glibc 2.36's <sys/pidfd.h> lacks C++ linkage, so the system call directly.
@@ -281,9 +281,10 @@ void LineSplitter::finish(const std::function<void(std::string_view)>& on_line) 
   pending_.clear();
 }
 
-Result<CapturedOutput> run_captured(const ProcessSpec& spec, std::chrono::milliseconds time_limit) {
+Result<CapturedOutput> run_captured(const ProcessSpec& request,
+                                    std::chrono::milliseconds time_limit) {
   const auto deadline = ChildProcess::Clock::now() + time_limit;
-  auto child = ChildProcess::start(spec);
+  auto child = ChildProcess::start(request);
   if (!child) return std::move(child).take_error();
   auto& process = **child;
 

@@ -56,7 +56,7 @@ class ChildProcess {
 
   // Starts the process. Fails with the operating system's error text (for
   // example "No such file or directory (os error 2)").
-  static Result<std::shared_ptr<ChildProcess>> start(const ProcessSpec& spec);
+  static Result<std::shared_ptr<ChildProcess>> start(const ProcessSpec& request);
 
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -112,6 +112,7 @@ struct CapturedOutput {
 // Runs the process to its end, capturing both streams. When it has not ended
 // within `time_limit` it is killed and the call fails with "timed out after
 // {n} seconds".
-Result<CapturedOutput> run_captured(const ProcessSpec& spec, std::chrono::milliseconds time_limit);
+Result<CapturedOutput> run_captured(const ProcessSpec& request,
+                                    std::chrono::milliseconds time_limit);
 
 }  // namespace vesko::platform

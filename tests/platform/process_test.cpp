@@ -34,18 +34,18 @@ TEST(Process, DrainsBothPipesTogether) {
 }
 
 TEST(Process, ArgumentsReachTheProgramVerbatim) {
-  ProcessSpec spec{"/usr/bin/printf", {"%s|", "a b", "$HOME", "x;y", "'q\"", ""}, {}, {}};
-  auto out = run_captured(spec, 10s);
+  ProcessSpec request{"/usr/bin/printf", {"%s|", "a b", "$HOME", "x;y", "'q\"", ""}, {}, {}};
+  auto out = run_captured(request, 10s);
   ASSERT_TRUE(out.ok()) << out.error();
   EXPECT_EQ(out->standard_output, "a b|$HOME|x;y|'q\"||");
 }
 
 TEST(Process, EnvironmentWorkingDirectoryAndEmptyInput) {
   testing::TempDir dir;
-  auto spec = shell("cat; echo \"[$FOO][$HOME]\"; pwd");
-  spec.environment = std::vector<std::string>{"FOO=bar baz"};
-  spec.working_dir = dir.path();
-  auto out = run_captured(spec, 10s);
+  auto request = shell("cat; echo \"[$FOO][$HOME]\"; pwd");
+  request.environment = std::vector<std::string>{"FOO=bar baz"};
+  request.working_dir = dir.path();
+  auto out = run_captured(request, 10s);
   ASSERT_TRUE(out.ok()) << out.error();
   EXPECT_EQ(out->standard_output, "[bar baz][]\n" + dir.path().string() + "\n");
 }

@@ -148,24 +148,24 @@ void ZipWriter::write_local_header(const Written& entry) {
   put(header + entry.name);
 }
 
-void ZipWriter::add(const ZipEntrySpec& spec) {
-  std::string packed = compress_for_zip(spec.declared_method ? 0 : spec.method, spec.data);
-  std::uint16_t method = spec.declared_method.value_or(spec.method);
-  std::uint16_t flags = spec.extra_flags;
+void ZipWriter::add(const ZipEntrySpec& wanted) {
+  std::string packed = compress_for_zip(wanted.declared_method ? 0 : wanted.method, wanted.data);
+  std::uint16_t method = wanted.declared_method.value_or(wanted.method);
+  std::uint16_t flags = wanted.extra_flags;
   if (method == 14) flags |= 2;  // the LZMA stream carries an end marker
-  if (spec.data_descriptor) flags |= 8;
-  std::uint32_t crc = spec.crc_override.value_or(crc_of(spec.data));
-  Written entry{spec.name,
+  if (wanted.data_descriptor) flags |= 8;
+  std::uint32_t crc = wanted.crc_override.value_or(crc_of(wanted.data));
+  Written entry{wanted.name,
                 flags,
                 method,
                 crc,
-                spec.external_attributes,
+                wanted.external_attributes,
                 packed.size(),
-                spec.declared_size.value_or(spec.data.size()),
+                wanted.declared_size.value_or(wanted.data.size()),
                 offset_};
   write_local_header(entry);
   put(packed);
-  if (spec.data_descriptor) {
+  if (wanted.data_descriptor) {
     std::string descriptor;
     le(descriptor, 0x08074b50, 4);
     le(descriptor, crc, 4);
@@ -240,7 +240,7 @@ void ZipWriter::finish(const ZipLayout& layout) {
     auto field = [&](std::uint64_t value) { return layout.zip64 ? 0xFFFFFFFFu : value; };
     std::string header;
     le(header, 0x02014b50, 4);
-    le(header, 0x031E, 2);  // made by Unix, spec 3.0
+    le(header, 0x031E, 2);  // made by Unix, version 3.0
     le(header, layout.zip64 ? 45 : 20, 2);
     le(header, entry.flags, 2);
     le(header, entry.method, 2);

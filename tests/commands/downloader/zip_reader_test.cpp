@@ -162,9 +162,9 @@ TEST(ZipReader, ChecksCrcAndSizeOfEveryMethod) {
   ScratchFolder folder;
   std::vector<ZipEntrySpec> specs;
   for (std::uint16_t method : {0, 8, 12, 14, 93, 95}) {
-    ZipEntrySpec spec{"bad-" + std::to_string(method), "some text to check", method};
-    spec.crc_override = 0x12345678;
-    specs.push_back(spec);
+    ZipEntrySpec wanted{"bad-" + std::to_string(method), "some text to check", method};
+    wanted.crc_override = 0x12345678;
+    specs.push_back(wanted);
   }
   testing::write_zip(folder / "crc.zip", specs);
   Result<ZipReader> reader = ZipReader::open(folder / "crc.zip");
@@ -203,7 +203,8 @@ TEST(ZipReader, RefusesWhatIsNotAZipArchive) {
   testing::write_file(folder / "tiny.zip", "PK");
   EXPECT_EQ(ZipReader::open(folder / "tiny.zip").error(),
             "Not a zip archive (the file is too short)");
-  EXPECT_EQ(ZipReader::open(folder / "missing.zip").error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(ZipReader::open(folder / "missing.zip").error(),
+            "No such file or directory (os error 2)");
   EXPECT_EQ(ZipReader::open(folder.path()).error(), "Is a directory (os error 21)");
 }
 
@@ -220,10 +221,10 @@ TEST(ZipReader, ReportsTruncatedData) {
   // A directory that claims less data than the stream needs.
   std::string shortened = testing::compress_for_zip(8, text);
   shortened.resize(shortened.size() / 2);
-  ZipEntrySpec spec{"a.txt", shortened, 0};
-  spec.declared_method = 8;
-  spec.declared_size = text.size();
-  testing::write_zip(folder / "short.zip", {spec});
+  ZipEntrySpec wanted{"a.txt", shortened, 0};
+  wanted.declared_method = 8;
+  wanted.declared_size = text.size();
+  testing::write_zip(folder / "short.zip", {wanted});
   Result<ZipReader> reader = ZipReader::open(folder / "short.zip");
   ASSERT_TRUE(reader.ok()) << reader.error();
   Result<std::string> data = read_entry(*reader, 0);
