@@ -83,9 +83,11 @@ void serve_join_token(const AuthBridgeState& state, const httplib::Request& req,
                     "text/plain; charset=utf-8");
     return;
   }
-  const std::string header(kNonceHeader);
+  // The first value, read from the map itself: the library's getter hands
+  // it out as a C string, which would cut it short at a NUL byte.
   std::optional<std::string> nonce;
-  if (req.has_header(header.c_str())) nonce = req.get_header_value(header.c_str());
+  const auto [first, last] = req.headers.equal_range(std::string(kNonceHeader));
+  if (first != last) nonce = first->second;
   send(res, handle_join_token(state, nonce, request->nickname));
 }
 

@@ -50,6 +50,32 @@ Answer call(const AuthBridge& bridge, std::optional<std::string> nonce,
   return {response->head.status, *response->body};
 }
 
+// The status and body of a request sent byte for byte, for header values no
+// client library would send (a NUL byte inside).
+Answer call_raw(const AuthBridge& bridge, const std::string& nonce_value) {
+  const std::string body = R"({"nickname":"Steve_1"})";
+  const std::string request = "POST " + std::string(kJoinTokenRoute) +
+                              " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                              "Content-Type: application/json\r\nx-vesko-ipc-nonce: " +
+                              nonce_value + "\r\nContent-Length: " + std::to_string(body.size()) +
+                              "\r\n\r\n" + body;
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(bridge.info().port);
+  std::string reply;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
+      send(fd, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
+    char buffer[4096];
+    for (ssize_t n; (n = recv(fd, buffer, sizeof(buffer), 0)) > 0;) reply.append(buffer, n);
+  }
+  close(fd);
+  const auto head_end = reply.find("\r\n\r\n");
+  if (!reply.starts_with("HTTP/1.1 ") || head_end == std::string::npos) return {};
+  return {std::stol(reply.substr(9, 3)), reply.substr(head_end + 4)};
+}
+
 std::string error_json(std::string_view text) {
   return R"({"error":")" + std::string(text) + "\"}";
 }
@@ -137,6 +163,10 @@ TEST(AuthBridge, RejectsAWrongNonceWithOrWithoutASession) {
       EXPECT_EQ(answer.status, 401) << name;
       EXPECT_EQ(answer.body, kRejected) << name;
     }
+    // A NUL byte after the right nonce must not cut the value short.
+    const Answer nul_inside = call_raw(bridge, good + std::string(1, '\0') + "x");
+    EXPECT_EQ(nul_inside.status, 401);
+    EXPECT_EQ(nul_inside.body, kRejected);
   }
   EXPECT_TRUE(sites.www.requests().empty());
 }
