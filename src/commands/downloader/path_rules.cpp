@@ -44,23 +44,38 @@ std::string_view take_component(std::string_view text, std::size_t& pos) {
   return text.substr(start, pos - start);
 }
 
+// The length of a plain UNC prefix "\\server\share" at the start of `text`,
+// or 0 when the server or the share is missing or empty ("///x" or "\\server"
+// only has a root).
+std::size_t unc_prefix_length(std::string_view text) {
+  std::size_t pos = 2;
+  if (take_component(text, pos).empty() || pos == text.size()) return 0;
+  ++pos;
+  if (take_component(text, pos).empty()) return 0;
+  return pos;
+}
+
 WindowsPath split_windows_path(std::string_view text) {
   WindowsPath path;
   std::size_t pos = 0;
   if (text.size() >= 2 && is_separator(text[0]) && is_separator(text[1])) {
-    // UNC "\\server\share", verbatim "\\?\..." or device "\\.\name".
-    path.has_prefix = true;
-    pos = 2;
-    std::string_view first = take_component(text, pos);
-    std::size_t parts = 1;  // the server; a UNC prefix also takes the share
+    // Verbatim "\\?\...", device "\\.\name" or UNC "\\server\share".
+    std::size_t after = 2;
+    std::string_view first = take_component(text, after);
     if (first == "?" || first == ".") {
+      path.has_prefix = true;
+      pos = after;
       if (pos < text.size()) ++pos;
       std::string_view kind = take_component(text, pos);
-      parts = (first == "?" && kind == "UNC") ? 2 : 0;
-    }
-    for (std::size_t i = 0; i < parts && pos < text.size(); ++i) {
-      ++pos;
-      take_component(text, pos);
+      if (first == "?" && kind == "UNC") {
+        for (int i = 0; i < 2 && pos < text.size(); ++i) {
+          ++pos;
+          take_component(text, pos);
+        }
+      }
+    } else if (std::size_t length = unc_prefix_length(text); length > 0) {
+      path.has_prefix = true;
+      pos = length;
     }
   } else if (text.size() >= 2 && is_ascii_letter(text[0]) && text[1] == ':') {
     path.has_prefix = true;
