@@ -14,9 +14,12 @@ namespace vesko::shell {
 namespace {
 
 // mkdir -p, keeping the system's error number.
-Status create_folders(const std::filesystem::path& path) {
+Status create_folders(const std::string& path) {
+  // The system cannot take a name with a NUL in it: cut there, it would
+  // create and open some other folder.
+  if (path.find('\0') != std::string::npos) return fail(os_error_text(EINVAL));
   std::filesystem::path built;
-  for (const auto& part : path) {
+  for (const auto& part : std::filesystem::path(path)) {
     built /= part;
     if (part == "/" || part.empty()) continue;
     if (::mkdir(built.c_str(), 0777) == 0) continue;

@@ -91,6 +91,10 @@ TEST_F(OpenFolderTest, FailureTexts) {
                 .error()
                 .rfind("Could not create folder: ", 0),
             0u);
+  // A NUL would cut the name short: nothing is created under the shorter one.
+  EXPECT_EQ(open_folder(opener_, (root_ / "cut").string() + std::string("\0/x", 3)).error(),
+            "Could not create folder: Invalid argument (os error 22)");
+  EXPECT_FALSE(fs::exists(root_ / "cut"));
   EXPECT_TRUE(opened(0).empty());
 }
 
