@@ -71,5 +71,37 @@ TEST(ConfigFiles, ApplicationFileMatchesTheContext) {
   EXPECT_EQ(platform::windows::kVersionBlock.file_version_text, c.version);
 }
 
+// The packaging icon is the program file's icon group: its images in the
+// group's order, and its 32 px image is the window icon's own pixels.
+TEST(ConfigFiles, IconFileHoldsTheIconGroupAndTheWindowIconPixels) {
+  const std::string ico = vesko::testing::read_file(VESKO_SOURCE_DIR "/config/icons/icon.ico");
+  auto u16 = [&](size_t at) {
+    return static_cast<unsigned>(uint8_t(ico[at]) | uint8_t(ico[at + 1]) << 8);
+  };
+  auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  ASSERT_GE(ico.size(), 6u);
+  const size_t count = u16(4);
+  ASSERT_EQ(count, platform::windows::kIconGroupSizes.size());
+  ASSERT_GE(ico.size(), 6 + 16 * count);
+  std::string pixels32;
+  for (size_t i = 0; i < count; ++i) {
+    const size_t entry = 6 + 16 * i;
+    const unsigned size = uint8_t(ico[entry]) == 0 ? 256 : uint8_t(ico[entry]);
+    EXPECT_EQ(size, platform::windows::kIconGroupSizes[i]) << "image " << i;
+    EXPECT_EQ(u16(entry + 6), platform::windows::kIconBitsPerPixel) << "image " << i;
+    if (size != 32) continue;
+    // A bottom-up 32-bit BGRA bitmap after its 40-byte header.
+    const size_t bitmap = u32(entry + 12) + 40;
+    ASSERT_GE(ico.size(), bitmap + 32 * 32 * 4);
+    for (int y = 31; y >= 0; --y) {
+      for (int x = 0; x < 32; ++x) {
+        const char* p = &ico[bitmap + (static_cast<size_t>(y) * 32 + x) * 4];
+        pixels32 += {p[2], p[1], p[0], p[3]};
+      }
+    }
+  }
+  EXPECT_EQ(pixels32, vesko::testing::read_file(VESKO_SOURCE_DIR "/config/icons/32x32.rgba"));
+}
+
 }  // namespace
 }  // namespace vesko::shell
