@@ -16,17 +16,21 @@ inline constexpr uint16_t kIconGroupId = 32512;
 inline constexpr std::array<uint16_t, 6> kIconGroupSizes{32, 16, 24, 48, 64, 256};
 inline constexpr uint16_t kIconBitsPerPixel = 32;
 
-// The version block: fixed file and product version 0.1.18.0.
+// The version block: fixed file and product version 0.1.18.0, an
+// application, no flags; one string table.
 struct VersionBlock {
   std::array<uint16_t, 4> file_version;
   std::array<uint16_t, 4> product_version;
-  uint32_t file_os;  // VOS_NT_WINDOWS32
+  uint32_t file_os;               // VOS_NT_WINDOWS32
+  uint32_t file_type;             // VFT_APP
+  uint32_t file_flags;            // none
+  std::string_view string_table;  // language neutral, Unicode code page
   std::string_view company_name, file_description, file_version_text, product_name,
       product_version_text;
 };
-inline constexpr VersionBlock kVersionBlock{{0, 1, 18, 0},    {0, 1, 18, 0},    0x40004,
-                                            "quorrel",        "vesko-launcher", "0.1.18",
-                                            "vesko-launcher", "0.1.18"};
+inline constexpr VersionBlock kVersionBlock{
+    {0, 1, 18, 0},    {0, 1, 18, 0}, 0x40004,          0x1,     0, "000004b0", "quorrel",
+    "vesko-launcher", "0.1.18",      "vesko-launcher", "0.1.18"};
 
 // The application manifest: common controls version 6, nothing else.
 inline constexpr std::string_view kApplicationManifest =

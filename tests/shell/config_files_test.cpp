@@ -68,7 +68,18 @@ TEST(ConfigFiles, ApplicationFileMatchesTheContext) {
   for (size_t i = 0; i < icons.size(); ++i) {
     EXPECT_EQ(*icons[i].get_if<std::string>(), platform::windows::kPackaging.icons[i]);
   }
-  EXPECT_EQ(platform::windows::kVersionBlock.file_version_text, c.version);
+  const auto& block = platform::windows::kVersionBlock;
+  EXPECT_EQ(block.file_version_text, c.version);
+  EXPECT_EQ(block.product_version_text, c.version);
+  const auto& v = context->package.version;
+  const std::array<uint16_t, 4> fixed{static_cast<uint16_t>(v.major),
+                                      static_cast<uint16_t>(v.minor),
+                                      static_cast<uint16_t>(v.patch), 0};
+  EXPECT_EQ(block.file_version, fixed);
+  EXPECT_EQ(block.product_version, fixed);
+  EXPECT_EQ(block.file_type, 1u);  // an application
+  EXPECT_EQ(block.file_flags, 0u);
+  EXPECT_EQ(block.string_table, "000004b0");  // language neutral, Unicode
 }
 
 // The packaging icon is the program file's icon group: its images in the
