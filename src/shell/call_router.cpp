@@ -66,7 +66,11 @@ CallRouter::CallRouter(Application& app)
   add_opener_plugin(plugins_, opener_, authority);
   add_gtk_plugins(plugins_, app);
   Runtime* runtime = &app.runtime();
-  commands_.spawn = [runtime](std::function<void()> task) { runtime->spawn(std::move(task)); };
+  // Commands wait on the network, the disk or a child process: they run on
+  // the blocking pool, which grows, so no number of long calls holds up another.
+  commands_.spawn = [runtime](std::function<void()> task) {
+    runtime->spawn_blocking(std::move(task));
+  };
   commands_.state = &app.state();
   commands_.env = &platform::ProcessEnvironment::instance();
   commands_.endpoints = &net::Endpoints::production();

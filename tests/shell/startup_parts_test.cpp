@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <thread>
 
 #include "shell/managed_state.hpp"
 #include "shell/stop.hpp"
@@ -67,6 +69,18 @@ TEST(TaskPool, BlockingPoolGrowsSoABlockedTaskDelaysNoOther) {
   pool.post([gate] { gate.wait(); });
   std::promise<void> ran;
   pool.post([&] { ran.set_value(); });
+  EXPECT_EQ(ran.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  release.set_value();
+}
+
+TEST(Runtime, MoreBlockedTasksThanWorkersDelayNoOther) {
+  Runtime runtime;
+  std::promise<void> release;
+  std::shared_future<void> gate = release.get_future().share();
+  const unsigned blocked = std::max(4u, std::thread::hardware_concurrency()) + 2;
+  for (unsigned i = 0; i < blocked; ++i) runtime.spawn_blocking([gate] { gate.wait(); });
+  std::promise<void> ran;
+  runtime.spawn_blocking([&] { ran.set_value(); });
   EXPECT_EQ(ran.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
   release.set_value();
 }
