@@ -19,6 +19,8 @@ import sys
 import tempfile
 import time
 
+from xsession import descendants, start_xvfb
+
 try:
     from selenium import webdriver
     from selenium.webdriver.support.ui import WebDriverWait
@@ -36,47 +38,8 @@ def check(name, condition, detail=""):
         failures.append(name)
 
 
-def start_xvfb():
-    read_fd, write_fd = os.pipe()
-    proc = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24",
-         "-nolisten", "tcp", "-noreset"],
-        pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    number = b""
-    deadline = time.time() + 20
-    with os.fdopen(read_fd, "rb") as pipe:
-        while time.time() < deadline and not number.endswith(b"\n"):
-            chunk = pipe.read(1)
-            if not chunk:
-                break
-            number += chunk
-    if not number.strip():
-        proc.kill()
-        raise RuntimeError("Xvfb did not start")
-    return proc, ":" + number.decode().strip()
-
-
 def run(cmd, env):
     return subprocess.run(cmd, env=env, capture_output=True, text=True, timeout=20).stdout
-
-
-def descendants(pid):
-    children = {}
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open(f"/proc/{entry}/stat") as f:
-                    ppid = int(f.read().rsplit(")", 1)[1].split()[1])
-                children.setdefault(ppid, []).append(int(entry))
-            except (OSError, IndexError, ValueError):
-                pass
-    out, todo = [], [pid]
-    while todo:
-        for child in children.get(todo.pop(), []):
-            out.append(child)
-            todo.append(child)
-    return out
 
 
 def wait_for(fn, timeout=10.0, interval=0.1):
@@ -109,7 +72,7 @@ def main():
     procs = []
     driver = None
     try:
-        xvfb, display = start_xvfb()
+        xvfb, display = start_xvfb(SCREEN_W, SCREEN_H)
         procs.append(xvfb)
         env = dict(os.environ)
         env.update({
