@@ -124,6 +124,12 @@ std::string BackgroundDigest::hex() {
   return shared_->digest.hex();
 }
 
+std::string digest_hex(std::string_view bytes, Digest::Kind kind) {
+  Digest digest(kind);
+  digest.update(bytes);
+  return digest.hex();
+}
+
 Result<std::string> file_digest_hex(const std::filesystem::path& path, Digest::Kind kind) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail(os_error_text(errno));

@@ -55,6 +55,9 @@ class BackgroundDigest {
   std::thread worker_;
 };
 
+// The digest of `bytes` held in memory.
+std::string digest_hex(std::string_view bytes, Digest::Kind kind);
+
 // The digest of a whole file, read in pieces; the system's text when it
 // cannot be read.
 Result<std::string> file_digest_hex(const std::filesystem::path& path, Digest::Kind kind);

@@ -11,21 +11,32 @@
 
 namespace vesko::net {
 
-Result<int> bind_loopback(httplib::Server& server) {
+Result<int> bind_loopback(httplib::Server& server, int port) {
   int listener = -1;
-  server.set_socket_options([&listener](int fd) { listener = fd; });
+  server.set_socket_options([&listener, port](int fd) {
+    listener = fd;
+    if (port != 0) {
+      const int on = 1;
+      ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    }
+  });
   // Replies go out as a head and a body write; without this, Nagle's
   // algorithm and the peer's delayed ACK hold the body back for 40 ms.
   server.set_tcp_nodelay(true);
   errno = 0;
-  const int port = server.bind_to_any_port("127.0.0.1");
-  if (port <= 0 || listener < 0) {
+  int bound = port;
+  if (port == 0) {
+    bound = server.bind_to_any_port("127.0.0.1");
+  } else if (!server.bind_to_port("127.0.0.1", port)) {
+    bound = 0;
+  }
+  if (bound <= 0 || listener < 0) {
     const int error = errno != 0 ? errno : EADDRNOTAVAIL;
     return fail(os_error_text(error));
   }
   // Listening again only raises the backlog of the bound socket.
   if (::listen(listener, SOMAXCONN) != 0) return fail(os_error_text(errno));
-  return port;
+  return bound;
 }
 
 Result<std::thread> serve_in_background(httplib::Server& server) {

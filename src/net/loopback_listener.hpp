@@ -1,5 +1,5 @@
 // Binds an embedded HTTP server (cpp-httplib) to 127.0.0.1 at a port the
-// system picks. The listener gets a full backlog (the library's own is 5,
+// system picks, or at a given one. The listener gets a full backlog (the library's own is 5,
 // which drops connections when many clients arrive at once) and no
 // SO_REUSEPORT, so no other process can share the port. Replies are sent
 // without Nagle delays.
@@ -15,8 +15,10 @@ class Server;
 
 namespace vesko::net {
 
-// The bound port, or the system's error text.
-Result<int> bind_loopback(httplib::Server& server);
+// The bound port, or the system's error text. `port` 0 lets the system pick
+// a free one; a given port may be taken again at once after an earlier
+// listener on it closed (connections it left waiting do not block it).
+Result<int> bind_loopback(httplib::Server& server, int port = 0);
 
 // Serves the bound `server` on a new thread; returns once it accepts
 // requests (server.stop() then ends it; join the thread afterwards).

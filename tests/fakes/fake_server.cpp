@@ -72,6 +72,8 @@ std::optional<std::string> RecordedRequest::header(std::string_view name) const 
 
 FakeServer::FakeServer() : FakeServer(std::make_unique<httplib::Server>(), false) {}
 
+FakeServer::FakeServer(int port) : FakeServer(std::make_unique<httplib::Server>(), false, port) {}
+
 std::unique_ptr<FakeServer> FakeServer::https() {
   SelfSignedCert cert = make_self_signed_cert();
   auto server = std::make_unique<httplib::SSLServer>(cert.cert.get(), cert.key.get());
@@ -79,16 +81,16 @@ std::unique_ptr<FakeServer> FakeServer::https() {
   return std::unique_ptr<FakeServer>(new FakeServer(std::move(server), true));
 }
 
-FakeServer::FakeServer(std::unique_ptr<httplib::Server> server, bool tls)
+FakeServer::FakeServer(std::unique_ptr<httplib::Server> server, bool tls, int port)
     : server_(std::move(server)), tls_(tls) {
-  start();
+  start(port);
 }
 
 FakeServer::~FakeServer() {
   stop();
 }
 
-void FakeServer::start() {
+void FakeServer::start(int port) {
   server_->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
   server_->set_keep_alive_timeout(1);
   const auto handle = [this](const httplib::Request& req, httplib::Response& res) {
@@ -106,6 +108,12 @@ void FakeServer::start() {
     }
     record.body = req.body;
     Reply reply = reply_for(record);
+    Observer observer;
+    {
+      std::lock_guard lock(mutex_);
+      observer = observer_;
+    }
+    if (observer) observer(record, reply.status, reply.body.size());
     if (!wait(reply.delay_before_head)) {
       res.status = 503;
       return;
@@ -149,9 +157,9 @@ void FakeServer::start() {
   server_->Delete(".*", handle);
   server_->Patch(".*", handle);
   server_->Options(".*", handle);
-  const auto port = net::bind_loopback(*server_);
-  if (!port) throw std::runtime_error("could not bind a fake server: " + port.error());
-  port_ = *port;
+  const auto bound = net::bind_loopback(*server_, port);
+  if (!bound) throw std::runtime_error("could not bind a fake server: " + bound.error());
+  port_ = *bound;
   auto thread = net::serve_in_background(*server_);
   if (!thread) throw std::runtime_error("could not start a fake server: " + thread.error());
   thread_ = std::move(thread).value();
@@ -213,6 +221,11 @@ Reply FakeServer::reply_for(const RecordedRequest& request) {
     handler = route.handler;
   }
   return handler(request);  // outside the lock: handlers may block
+}
+
+void FakeServer::observe(Observer observer) {
+  std::lock_guard lock(mutex_);
+  observer_ = std::move(observer);
 }
 
 std::vector<RecordedRequest> FakeServer::requests() const {

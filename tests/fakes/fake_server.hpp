@@ -79,11 +79,16 @@ struct RecordedRequest {
 };
 
 using Handler = std::function<Reply(const RecordedRequest&)>;
+// Told of each request with the status and body size of its reply, once the
+// reply is chosen (called on a server thread).
+using Observer = std::function<void(const RecordedRequest&, int status, std::size_t body_bytes)>;
 
 class FakeServer {
  public:
   // A plain HTTP server.
   FakeServer();
+  // A plain HTTP server at a fixed loopback port (0: the system picks one).
+  explicit FakeServer(int port);
   // An HTTPS server with a self-signed certificate for 127.0.0.1, made now.
   static std::unique_ptr<FakeServer> https();
   ~FakeServer();
@@ -101,6 +106,9 @@ class FakeServer {
   // Each request gets what `handler` returns (called on a server thread).
   void on(std::string method, std::string path, Handler handler);
 
+  // `observer` is told of every later request.
+  void observe(Observer observer);
+
   // Every request so far, in arrival order.
   std::vector<RecordedRequest> requests() const;
   // The requests whose path is `path`.
@@ -116,8 +124,8 @@ class FakeServer {
     std::size_t next = 0;
     Handler handler;
   };
-  explicit FakeServer(std::unique_ptr<httplib::Server> server, bool tls);
-  void start();
+  explicit FakeServer(std::unique_ptr<httplib::Server> server, bool tls, int port = 0);
+  void start(int port);
   Reply reply_for(const RecordedRequest& request);
   // Sleeps for `delay` unless the server stops first; false when it stopped.
   bool wait(std::chrono::milliseconds delay);
@@ -131,6 +139,7 @@ class FakeServer {
   bool stopping_ = false;
   std::map<std::pair<std::string, std::string>, Route> routes_;
   std::vector<RecordedRequest> requests_;
+  Observer observer_;
 };
 
 // A loopback port that refuses connections: bound, never listening, held

@@ -58,6 +58,10 @@ FakeSite::FakeSite() {
   script_defaults();
 }
 
+FakeSite::FakeSite(int port) : server_(port) {
+  script_defaults();
+}
+
 void FakeSite::script_defaults() {
   script(SiteRoute::login, Reply::json(200, FakeAccount::login_reply_json()));
   script(SiteRoute::session, [](const RecordedRequest& request) {

@@ -43,6 +43,8 @@ struct FakeAccount {
 class FakeSite {
  public:
   FakeSite();
+  // A site at a fixed loopback port (0: the system picks one).
+  explicit FakeSite(int port);
 
   std::string base() const { return server_.base(); }
   FakeServer& server() { return server_; }

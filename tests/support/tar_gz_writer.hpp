@@ -17,4 +17,11 @@ struct TarEntry {
 
 void write_tar_gz(const std::filesystem::path& path, const std::vector<TarEntry>& entries);
 
+// Packs the `names` (files or folders) of `folder` under one top folder
+// `top`, as a runtime vendor ships them: links are followed and stored as
+// what they point at, anything that cannot be read is left out, file modes
+// are kept. File contents are streamed, never held whole.
+void write_tar_gz_folder(const std::filesystem::path& path, const std::filesystem::path& folder,
+                         const std::string& top, const std::vector<std::string>& names);
+
 }  // namespace vesko::testing

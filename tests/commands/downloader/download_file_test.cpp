@@ -12,12 +12,6 @@ namespace {
 namespace fs = std::filesystem;
 using fakes::Reply;
 
-std::string sha1_of(std::string_view bytes) {
-  Digest d(Digest::Kind::sha1);
-  d.update(bytes);
-  return d.hex();
-}
-
 std::vector<std::string> entries_of(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& e : fs::recursive_directory_iterator(folder)) {
@@ -52,7 +46,7 @@ class DownloadFile : public ::testing::Test {
 TEST_F(DownloadFile, StreamsIntoPlaceWithAnEventPerChunk) {
   const std::string body(300000, 'x');
   server_.on("GET", "/file", Reply::text(200, body));
-  auto status = download("libraries/a/b.jar", sha1_of(body));
+  auto status = download("libraries/a/b.jar", digest_hex(body, Digest::Kind::sha1));
   ASSERT_TRUE(status.ok()) << status.error();
   EXPECT_EQ(testing::read_file(dir_ / "libraries/a/b.jar"), body);
   EXPECT_EQ(entries_of(dir_.path()),
@@ -85,7 +79,7 @@ TEST_F(DownloadFile, EmptyBodyMakesAnEmptyFileWithoutEvents) {
 
 TEST_F(DownloadFile, Sha1Outcomes) {
   const std::string body = "library bytes";
-  const std::string good = sha1_of(body);
+  const std::string good = digest_hex(body, Digest::Kind::sha1);
   std::string upper = good;
   for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   server_.on("GET", "/file", Reply::text(200, body));
@@ -94,8 +88,9 @@ TEST_F(DownloadFile, Sha1Outcomes) {
     std::optional<std::string> sha1;
     bool ok;
   } cases[] = {
-      {"match", good, true},        {"absent", std::nullopt, true}, {"empty", "", true},
-      {"upper case", upper, false}, {"padded", " " + good, false},  {"other", sha1_of("x"), false},
+      {"match", good, true},         {"absent", std::nullopt, true},
+      {"empty", "", true},           {"upper case", upper, false},
+      {"padded", " " + good, false}, {"other", digest_hex("x", Digest::Kind::sha1), false},
   };
   for (const auto& c : cases) {
     fs::remove_all(dir_ / "d");
@@ -119,15 +114,16 @@ TEST_F(DownloadFile, ExistingFileIsKeptOnlyWhenItPassesTheCheck) {
   fs::create_directories(dir_ / "folder.jar");
   testing::write_file(dir_ / "stale.jar", "corrupt");
 
-  ASSERT_TRUE(download("kept.jar").ok());                  // no SHA-1: kept
-  ASSERT_TRUE(download("kept.jar", "").ok());              // empty SHA-1: kept
-  ASSERT_TRUE(download("kept.jar", sha1_of("old")).ok());  // matching: kept
-  ASSERT_TRUE(download("folder.jar").ok());                // anything at all, no SHA-1
+  ASSERT_TRUE(download("kept.jar").ok());      // no SHA-1: kept
+  ASSERT_TRUE(download("kept.jar", "").ok());  // empty SHA-1: kept
+  ASSERT_TRUE(download("kept.jar", digest_hex("old", Digest::Kind::sha1)).ok());  // matching: kept
+  ASSERT_TRUE(download("folder.jar").ok());  // anything at all, no SHA-1
   EXPECT_TRUE(server_.requests().empty());
   EXPECT_TRUE(payloads().empty());
   EXPECT_EQ(testing::read_file(dir_ / "kept.jar"), "old");
 
-  auto status = download("stale.jar", sha1_of(fresh));  // mismatching: fetched again
+  auto status =
+      download("stale.jar", digest_hex(fresh, Digest::Kind::sha1));  // mismatching: fetched again
   ASSERT_TRUE(status.ok()) << status.error();
   EXPECT_EQ(testing::read_file(dir_ / "stale.jar"), fresh);
   EXPECT_EQ(server_.requests().size(), 1u);
@@ -148,7 +144,7 @@ TEST_F(DownloadFile, CutConnectionLeavesNothingUnderTheFinalName) {
   reply.cut_after = 70000;
   server_.on("GET", "/file", reply);
   testing::write_file(dir_ / "mods/a.jar", "previous");
-  auto status = download("mods/b.jar", sha1_of(std::string(200000, 'z')));
+  auto status = download("mods/b.jar", digest_hex(std::string(200000, 'z'), Digest::Kind::sha1));
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error(), "request or response body error");
   EXPECT_EQ(entries_of(dir_ / "mods"), (std::vector<std::string>{"a.jar"}));
@@ -168,7 +164,7 @@ TEST_F(DownloadFile, NoResponseIsANetworkError) {
 TEST_F(DownloadFile, RedirectsAreFollowedUpToTheClientsLimit) {
   server_.on("GET", "/moved", Reply::redirect("/file"));
   server_.on("GET", "/file", Reply::text(200, "moved bytes"));
-  ASSERT_TRUE(download("a.jar", sha1_of("moved bytes"), "/moved").ok());
+  ASSERT_TRUE(download("a.jar", digest_hex("moved bytes", Digest::Kind::sha1), "/moved").ok());
   EXPECT_EQ(testing::read_file(dir_ / "a.jar"), "moved bytes");
 
   server_.on("GET", "/loop", Reply::redirect("/loop"));

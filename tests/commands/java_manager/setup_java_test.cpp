@@ -24,12 +24,6 @@ std::string java_script(const char* version) {
   return std::string("#!/bin/sh\necho 'openjdk version \"") + version + "\" 2024-01-16' >&2\n";
 }
 
-std::string sha256_of(std::string_view bytes) {
-  Digest d(Digest::Kind::sha256);
-  d.update(bytes);
-  return d.hex();
-}
-
 std::string vendor_reply(const std::string& link, const std::string& checksum) {
   return R"([{"binary":{"architecture":"x64","package":{"checksum":")" + checksum +
          R"(","link":")" + link + R"(","name":"jre.tar.gz","size":1}},"version":{"major":17}}])";
@@ -61,8 +55,9 @@ class SetupJava : public ::testing::Test {
   void serve_runtime(const std::string& archive, std::optional<std::string> checksum = {}) {
     files_.on("GET", "/jre.tar.gz", Reply::text(200, archive));
     vendor_.on("GET", "/v3/assets/latest/17/hotspot",
-               Reply::json(200, vendor_reply(files_.base() + "/jre.tar.gz",
-                                             checksum.value_or(sha256_of(archive)))));
+               Reply::json(200, vendor_reply(
+                                    files_.base() + "/jre.tar.gz",
+                                    checksum.value_or(digest_hex(archive, Digest::Kind::sha256)))));
   }
   std::string runtime_tarball(bool with_java = true) {
     std::vector<TarEntry> entries{{"jdk-17.0.9+9-jre/", Kind::directory, "", 0755},
@@ -213,7 +208,7 @@ TEST_F(SetupJava, ChecksumMismatchWritesNothing) {
              Reply::json(200, vendor_reply(files_.base() + "/jre.tar.gz", std::string(64, 'a'))));
   auto java = run();
   EXPECT_EQ(java.error(), "Java runtime checksum mismatch: expected " + std::string(64, 'a') +
-                              ", got " + sha256_of(page));
+                              ", got " + digest_hex(page, Digest::Kind::sha256));
   EXPECT_FALSE(fs::exists(runtime()));
 }
 
