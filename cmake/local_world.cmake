@@ -2,7 +2,7 @@
 # service of the launcher on loopback, made of the test kit's FakeWorld, with
 # the world's game jar compiled from tools/local_world/game. A developer tool:
 # never installed, never part of the launcher.
-set(VESKO_LOCAL_WORLD_FIRST_PORT 47100 CACHE STRING
+set(VESKO_LOCAL_WORLD_FIRST_PORT 27100 CACHE STRING
   "First of the local world's ten loopback ports (see cmake/local-world.cmake)")
 
 find_package(Java 17 COMPONENTS Development)

@@ -19,12 +19,14 @@ if(EXISTS ${VESKO_FRONTEND_DIR}/node_modules AND EXISTS ${VESKO_FRONTEND_DIR}/pa
   file(GLOB VESKO_FRONTEND_TOP CONFIGURE_DEPENDS
     ${VESKO_FRONTEND_DIR}/*.html ${VESKO_FRONTEND_DIR}/*.json ${VESKO_FRONTEND_DIR}/*.js
     ${VESKO_FRONTEND_DIR}/*.ts ${VESKO_FRONTEND_DIR}/*.mjs)
-  set(VESKO_FRONTEND_DIST ${VESKO_FRONTEND_DIR}/dist)
+  # Each build folder builds its own copy: builds for other site addresses
+  # (cmake/local-world.cmake) never overwrite each other's page.
+  set(VESKO_FRONTEND_DIST ${CMAKE_BINARY_DIR}/frontend-dist)
   set(VESKO_FRONTEND_STAMP ${CMAKE_BINARY_DIR}/frontend-build.stamp)
   add_custom_command(
     OUTPUT ${VESKO_FRONTEND_STAMP}
-    COMMAND ${CMAKE_COMMAND} -E env VITE_SITE_BASE_URL=https://www.${VESKO_NETWORK_DOMAIN}
-            ${NPM_EXECUTABLE} run build
+    COMMAND ${CMAKE_COMMAND} -E env VITE_SITE_BASE_URL=${VESKO_SITE_FIRST_BASE}
+            ${NPM_EXECUTABLE} run build -- --outDir ${VESKO_FRONTEND_DIST} --emptyOutDir
     COMMAND ${CMAKE_COMMAND} -E touch ${VESKO_FRONTEND_STAMP}
     WORKING_DIRECTORY ${VESKO_FRONTEND_DIR}
     DEPENDS ${VESKO_FRONTEND_SOURCES} ${VESKO_FRONTEND_TOP}

@@ -7,7 +7,7 @@ load-finished, and the memory of its whole process tree (UI, web and network
 processes) one second after that: the sum of each process's peak resident
 set (VmHWM) and of its proportional set size (Pss), read from /proc.
 
-When frontend/dist exists, the bare window also loads that same front end
+When the build folder holds its front end (frontend-dist), the bare window also loads it
 from a loopback HTTP server, for a comparison of the shell alone.
 
 usage: run_startup_bench.py <build dir with VESKO_BUILD_BENCH=ON> [runs]
@@ -75,8 +75,7 @@ def main():
     programs = {"bare WebKitGTK window": [bare],
                 "vesko-launcher": [os.path.join(build, "vesko_startup_probe")]}
     # The same front end from disk, when it has been built.
-    dist = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "frontend", "dist",
-                        "index.html")
+    dist = os.path.join(build, "frontend-dist", "index.html")
     server = None
     if os.path.exists(dist):
         handler = partial(SimpleHTTPRequestHandler, directory=os.path.dirname(os.path.abspath(dist)))

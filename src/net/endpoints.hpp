@@ -10,8 +10,9 @@
 namespace vesko::net {
 
 struct Endpoints {
-  // The network's web site: the "www" host first, then the bare domain.
-  // Neither ends in a slash; a request address is a base followed by a path.
+  // The network's web site: the "www" host first, then the bare domain
+  // (a build may name both bases in full instead). Neither ends in a slash;
+  // a request address is a base followed by a path.
   std::vector<std::string> site_bases;
   // The game publisher's version metadata service (scheme and host).
   std::string version_metadata_base;
