@@ -1,5 +1,7 @@
-# The shell's script tests: start-up checks and the end-to-end window test
-# (WebDriver automation exists only in a build with VESKO_WEBDRIVER).
+# The shell's script tests: start-up checks, the end-to-end window test and,
+# in a build against the local world (cmake -C cmake/local-world.cmake), the
+# end-to-end Play test (WebDriver automation exists only in a build with
+# VESKO_WEBDRIVER).
 if(TARGET vesko-launcher)
   add_test(NAME shell_startup_checks
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/startup_checks.sh $<TARGET_FILE:vesko-launcher>)
@@ -9,5 +11,14 @@ if(TARGET vesko-launcher)
     add_test(NAME shell_window_e2e
       COMMAND ${VESKO_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/window_e2e.py $<TARGET_FILE:vesko-launcher>)
     set_tests_properties(shell_window_e2e PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
+    if(TARGET vesko-local-world AND
+       VESKO_SITE_WWW_BASE STREQUAL "http://127.0.0.1:${VESKO_LOCAL_WORLD_FIRST_PORT}")
+      add_test(NAME shell_play_e2e
+        COMMAND ${VESKO_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/play_e2e.py
+                $<TARGET_FILE:vesko-launcher> $<TARGET_FILE:vesko-local-world>
+                ${VESKO_LOCAL_WORLD_FIRST_PORT} ${CMAKE_BINARY_DIR}/e2e-artifacts/play)
+      # The world takes its fixed ports: one run at a time.
+      set_tests_properties(shell_play_e2e PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 RUN_SERIAL TRUE)
+    endif()
   endif()
 endif()

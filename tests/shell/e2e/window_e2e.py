@@ -12,18 +12,16 @@ usage: window_e2e.py <vesko-launcher>
 import os
 import re
 import shutil
-import signal
 import stat
-import subprocess
 import sys
 import tempfile
 import time
 
-from xsession import descendants, start_xvfb
+from xsession import (geometry, missing_tools, run, session_env, start_driver, start_window_manager,
+                      start_xvfb, stop_session, wait_for)
 
 try:
     from selenium import webdriver
-    from selenium.webdriver.support.ui import WebDriverWait
 except ImportError:  # reported as a skip in main()
     webdriver = None
 
@@ -38,35 +36,9 @@ def check(name, condition, detail=""):
         failures.append(name)
 
 
-def run(cmd, env):
-    return subprocess.run(cmd, env=env, capture_output=True, text=True, timeout=20).stdout
-
-
-def wait_for(fn, timeout=10.0, interval=0.1):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        value = fn()
-        if value:
-            return value
-        time.sleep(interval)
-    return fn()
-
-
-def geometry(win, env):
-    out = run(["xwininfo", "-id", win], env)
-    get = lambda key: int(re.search(key + r":\s+(-?\d+)", out).group(1))
-    state = re.search(r"Map State:\s+(\w+)", out).group(1)
-    return get("Absolute upper-left X"), get("Absolute upper-left Y"), get("Width"), get("Height"), state
-
-
 def main():
     app = os.path.abspath(sys.argv[1])
-    missing = [t for t in ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "WebKitWebDriver")
-               if shutil.which(t) is None]
-    if webdriver is None:
-        missing.append("python3-selenium")
-    if missing:
-        print("SKIP missing: " + ", ".join(missing))
+    if missing_tools(("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "WebKitWebDriver"), webdriver):
         return 77
     work = tempfile.mkdtemp(prefix="vesko-e2e-")
     procs = []
@@ -74,34 +46,9 @@ def main():
     try:
         xvfb, display = start_xvfb(SCREEN_W, SCREEN_H)
         procs.append(xvfb)
-        env = dict(os.environ)
-        env.update({
-            "DISPLAY": display, "HOME": work, "XDG_DATA_HOME": os.path.join(work, "data"),
-            "XDG_CACHE_HOME": os.path.join(work, "cache"), "XDG_CONFIG_HOME": os.path.join(work, "config"),
-            "XDG_RUNTIME_DIR": work, "WEBKIT_DISABLE_DMABUF_RENDERER": "1",
-            "NO_AT_BRIDGE": "1", "GDK_BACKEND": "x11", "DBUS_SESSION_BUS_ADDRESS": "disabled:",
-        })
-        env.pop("WAYLAND_DISPLAY", None)
-        wm = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL)
-        procs.append(wm)
-        time.sleep(0.5)
-
-        # The driver starts the app through a wrapper that records its exit code.
-        exit_file = os.path.join(work, "exit-code")
-        wrapper = os.path.join(work, "launch.sh")
-        with open(wrapper, "w") as f:
-            f.write(f'#!/bin/sh\n"{app}" "$@"\necho $? > "{exit_file}"\n')
-        os.chmod(wrapper, 0o755)
-        os.environ.clear()
-        os.environ.update(env)
-        options = webdriver.WebKitGTKOptions()
-        options.binary_location = wrapper
-        options.set_capability("browserName", "vesko-launcher")
-        driver = webdriver.WebKitGTK(options=options)
-        driver.set_script_timeout(15)
-        WebDriverWait(driver, 15).until(
-            lambda d: d.execute_script("return document.readyState === 'complete' && !!window.__VESKO__"))
+        env = session_env(display, work)
+        procs.append(start_window_manager(env))
+        driver, exit_file = start_driver(webdriver, app, work, env)
 
         # --- the window --------------------------------------------------------
         win = wait_for(lambda: run(["xdotool", "search", "--onlyvisible", "--name", "^vesko-launcher$"],
@@ -209,26 +156,7 @@ def main():
     except Exception as error:  # report, then clean up
         check("no unexpected error", False, repr(error))
     finally:
-        if driver is not None:
-            leftovers = descendants(driver.service.process.pid)
-            try:
-                if not os.path.exists(os.path.join(work, "exit-code")):
-                    driver.quit()
-                else:
-                    driver.service.stop()
-            except Exception:
-                pass
-            for pid in leftovers:
-                try:
-                    os.kill(pid, signal.SIGKILL)
-                except OSError:
-                    pass
-        for proc in reversed(procs):
-            proc.send_signal(signal.SIGTERM)
-            try:
-                proc.wait(5)
-            except subprocess.TimeoutExpired:
-                proc.kill()
+        stop_session(driver, os.path.join(work, "exit-code"), procs)
         shutil.rmtree(work, ignore_errors=True)
     print(f"{len(failures)} failed" if failures else "all passed")
     return 1 if failures else 0

@@ -1,6 +1,10 @@
-"""A private X display and process-tree helpers, shared by the window
-end-to-end test and the start-up benchmark."""
+"""A private X display, a window session driven through WebDriver and
+process-tree helpers, shared by the window end-to-end tests and the start-up
+benchmark."""
 import os
+import re
+import shutil
+import signal
 import subprocess
 import time
 
@@ -44,3 +48,101 @@ def descendants(pid):
             out.append(child)
             todo.append(child)
     return out
+
+
+def missing_tools(tools, webdriver):
+    """The tools (and python3-selenium, when `webdriver` is None) not installed;
+    prints the skip line when any is missing."""
+    missing = [t for t in tools if shutil.which(t) is None]
+    if webdriver is None:
+        missing.append("python3-selenium")
+    if missing:
+        print("SKIP missing: " + ", ".join(missing))
+    return missing
+
+
+def run(cmd, env):
+    return subprocess.run(cmd, env=env, capture_output=True, text=True, timeout=20).stdout
+
+
+def wait_for(fn, timeout=10.0, interval=0.1):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        value = fn()
+        if value:
+            return value
+        time.sleep(interval)
+    return fn()
+
+
+def geometry(win, env):
+    """(x, y, width, height, map state) of an X window."""
+    out = run(["xwininfo", "-id", win], env)
+    get = lambda key: int(re.search(key + r":\s+(-?\d+)", out).group(1))
+    state = re.search(r"Map State:\s+(\w+)", out).group(1)
+    return get("Absolute upper-left X"), get("Absolute upper-left Y"), get("Width"), get("Height"), state
+
+
+def session_env(display, work):
+    """The environment of a launcher whose home and data live in `work`."""
+    env = dict(os.environ)
+    env.update({
+        "DISPLAY": display, "HOME": work, "XDG_DATA_HOME": os.path.join(work, "data"),
+        "XDG_CACHE_HOME": os.path.join(work, "cache"), "XDG_CONFIG_HOME": os.path.join(work, "config"),
+        "XDG_RUNTIME_DIR": work, "WEBKIT_DISABLE_DMABUF_RENDERER": "1",
+        "NO_AT_BRIDGE": "1", "GDK_BACKEND": "x11", "DBUS_SESSION_BUS_ADDRESS": "disabled:",
+    })
+    env.pop("WAYLAND_DISPLAY", None)
+    return env
+
+
+def start_window_manager(env):
+    wm = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL)
+    time.sleep(0.5)
+    return wm
+
+
+def start_driver(webdriver, app, work, env):
+    """WebKitWebDriver driving `app`, started through a wrapper that writes its
+    exit code to the returned file once it ends; waits for the page."""
+    from selenium.webdriver.support.ui import WebDriverWait
+    exit_file = os.path.join(work, "exit-code")
+    wrapper = os.path.join(work, "launch.sh")
+    with open(wrapper, "w") as f:
+        f.write(f'#!/bin/sh\n"{app}" "$@"\necho $? > "{exit_file}"\n')
+    os.chmod(wrapper, 0o755)
+    os.environ.clear()
+    os.environ.update(env)
+    options = webdriver.WebKitGTKOptions()
+    options.binary_location = wrapper
+    options.set_capability("browserName", "vesko-launcher")
+    driver = webdriver.WebKitGTK(options=options)
+    driver.set_script_timeout(15)
+    WebDriverWait(driver, 15).until(
+        lambda d: d.execute_script("return document.readyState === 'complete' && !!window.__VESKO__"))
+    return driver, exit_file
+
+
+def stop_session(driver, exit_file, procs):
+    """Ends the driver (and the app, if still running) and then `procs`, last first."""
+    if driver is not None:
+        leftovers = descendants(driver.service.process.pid)
+        try:
+            if not os.path.exists(exit_file):
+                driver.quit()
+            else:
+                driver.service.stop()
+        except Exception:
+            pass
+        for pid in leftovers:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+    for proc in reversed(procs):
+        proc.send_signal(signal.SIGTERM)
+        try:
+            proc.wait(5)
+        except subprocess.TimeoutExpired:
+            proc.kill()
