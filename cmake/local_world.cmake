@@ -29,3 +29,9 @@ target_compile_definitions(vesko-local-world PRIVATE
 if(TARGET vesko_world_game)
   add_dependencies(vesko-local-world vesko_world_game)
 endif()
+
+# The game jar's own test (tests/tools/local_world) runs it, so it is built first.
+if(TARGET vesko_world_game)
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR}
+    CALL add_dependencies test_tools_local_world vesko_world_game)
+endif()

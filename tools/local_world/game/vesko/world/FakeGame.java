@@ -13,10 +13,11 @@ import java.util.regex.Pattern;
 /**
  * The local world's game: prints a few lines on both streams, obtains a join token from the
  * launcher's bridge (port and nonce from its system properties) for the player it was started
- * for, plays for a few seconds and exits with 0. Without a token it exits with 2.
+ * for, plays for a few seconds (5, or the system property vesko.world.playSeconds) and exits
+ * with 0. Without a token it exits with 2.
  */
 public final class FakeGame {
-  static final int PLAY_SECONDS = 5;
+  static final int PLAY_SECONDS = Integer.getInteger("vesko.world.playSeconds", 5);
 
   private FakeGame() {}
 
