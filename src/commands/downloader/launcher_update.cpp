@@ -156,14 +156,14 @@ Status start_silent_update(const UpdateApp& app, const fs::path& installer) {
   } catch (const std::system_error&) {
     // The installer is about to replace the launcher's files: leave at once
     // rather than keep them open.
-    app.exit_app(0);
+    if (app.exit_app) app.exit_app(0);
   }
   return {};
 }
 
 void delayed_app_exit(const std::function<void(int)>& exit_app) {
   std::this_thread::sleep_for(kUpdateExitDelay);
-  exit_app(0);
+  if (exit_app) exit_app(0);
 }
 
 }  // namespace vesko::downloader
