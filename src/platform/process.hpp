@@ -115,4 +115,11 @@ struct CapturedOutput {
 Result<CapturedOutput> run_captured(const ProcessSpec& request,
                                     std::chrono::milliseconds time_limit);
 
+// Starts a process that outlives the launcher: in a session of its own (no
+// controlling terminal, untouched by signals to the launcher's group), with
+// the launcher's standard streams, and never waited for by the caller. It is
+// reaped in the background, so it leaves no zombie while the launcher runs.
+// Fails with the operating system's error text.
+Status start_detached(const ProcessSpec& request);
+
 }  // namespace vesko::platform

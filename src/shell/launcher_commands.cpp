@@ -2,6 +2,7 @@
 
 #include "commands/auth/auth_commands.hpp"
 #include "commands/downloader/catalogue.hpp"
+#include "commands/downloader/launcher_update.hpp"
 #include "commands/java_manager/setup_java.hpp"
 #include "core/utf8.hpp"
 #include "ipc/auth_state.hpp"
@@ -93,12 +94,14 @@ Reply launcher_refresh_session(const Args& args, const CommandContext& c) {
   return vesko::commands::auth::launcher_refresh_session(auth_state(c), {*c.endpoints}, token);
 }
 
-Reply download_launcher_update(const Args& args, const CommandContext&) {
+Reply download_launcher_update(const Args& args, const CommandContext& c) {
   ArgReader a(args, "download_launcher_update");
-  a.required_string("url");
-  a.optional_string("sha1");
+  const std::string url = a.required_string("url");
+  const auto sha1 = a.optional_string("sha1");
   if (a.failed()) return a.error();
-  return not_built("download_launcher_update");
+  auto installer = downloader::download_launcher_update({*c.events, *c.env, c.exit_app}, url, sha1);
+  if (!installer) return std::move(installer).take_error();
+  return json_string(*installer);
 }
 
 Reply get_default_instances_dir(const Args&, const CommandContext& c) {
