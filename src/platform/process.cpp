@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cerrno>
+#include <utility>
 
 #include "core/os_error.hpp"
 
@@ -202,6 +203,10 @@ bool ChildProcess::drain_lines(const LineHandler& on_line,
   out_lines.finish(emit_to(OutputStream::standard_output));
   err_lines.finish(emit_to(OutputStream::standard_error));
   return ended;
+}
+
+int ChildProcess::take_output(OutputStream stream) {
+  return std::exchange(stream == OutputStream::standard_output ? out_fd_ : err_fd_, -1);
 }
 
 std::optional<Result<ExitStatus>> ChildProcess::wait_until(int timeout_ms) {
