@@ -241,6 +241,22 @@ TEST_F(LaunchGameTest, StandInLivingPastTheWindowGetsAFreshTokenAndTheWatcher) {
   EXPECT_NE(token_of(), first);
 }
 
+TEST_F(LaunchGameTest, SessionTasksOwnTheirSinkAfterTheCallerLetsGo) {
+  make_instance(instance_.path(), "fabric", {});
+  request_.java_path = make_stand_in(instance_.path(), 2.4, 0).string();
+  auto sink = std::make_shared<RecordingEventSink>();
+  std::weak_ptr<RecordingEventSink> alive = sink;
+  {
+    LaunchContext context = context_;
+    context.events = std::move(sink);
+    ASSERT_TRUE(launch_game(request_, context).ok());
+  }
+  // The caller (the window) has let go; the watcher still holds the sink.
+  EXPECT_FALSE(alive.expired());
+  ASSERT_TRUE(wait_until([&] { return !sites_.bare.requests(SiteRoute::playtime).empty(); }));
+  EXPECT_TRUE(wait_until([&] { return alive.expired(); }));
+}
+
 TEST_F(LaunchGameTest, MissingJavaFailsToSpawnAfterTheHeader) {
   make_instance(instance_.path(), "fabric", {});
   request_.java_path = (instance_ / "no-such-java").string();
@@ -391,8 +407,9 @@ TEST_F(RealGameTest, FabricGameRunsReportsAndKeepsTheNoncePrivate) {
     if (m.starts_with("line ")) burst.push_back(m);
   }
   ASSERT_EQ(burst.size(), static_cast<std::size_t>(kBurst));
-  for (int i = 0; i < kBurst; i += 997) EXPECT_EQ(burst[i], "line " + std::to_string(i));
-  EXPECT_EQ(burst.back(), "line " + std::to_string(kBurst - 1));
+  int out_of_order = 0;
+  for (int i = 0; i < kBurst; ++i) out_of_order += burst[i] != "line " + std::to_string(i);
+  EXPECT_EQ(out_of_order, 0);
   EXPECT_NE(std::find(messages.begin(), messages.end(), "nonce-property present"), messages.end());
   EXPECT_NE(std::find(messages.begin(), messages.end(), "bad \xEF\xBF\xBD\xEF\xBF\xBD line"),
             messages.end());
@@ -423,8 +440,11 @@ TEST_F(RealGameTest, FabricGameRunsReportsAndKeepsTheNoncePrivate) {
   EXPECT_EQ(fs::status(log()).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(text.find(context_.ipc.nonce), std::string::npos);
-  EXPECT_NE(text.find("\n[stdout] line 0\n[stdout] line 1\n"), std::string::npos);
-  EXPECT_NE(text.find("\n[stdout] line 99999\n"), std::string::npos);
+  std::vector<std::string> logged;
+  for (const auto& line : lines_of(text)) {
+    if (line.starts_with("[stdout] line ")) logged.push_back(line.substr(9));
+  }
+  EXPECT_EQ(logged, burst);
   EXPECT_NE(text.find("\n[stderr] bad \xEF\xBF\xBD\xEF\xBF\xBD line\n"), std::string::npos);
   EXPECT_NE(text.find("\n[exit] " + exit_text + "\n"), std::string::npos);
   // The argument file went with the game.
