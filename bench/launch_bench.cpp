@@ -27,6 +27,13 @@
 #include "platform/process.hpp"
 #include "support/temp_dir.hpp"
 
+#ifndef VESKO_FAKE_GAME_JAR
+int main() {
+  std::puts("launch_bench needs the fake game, built only where a Java 17 JDK is found");
+  return 0;
+}
+#else
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -202,3 +209,5 @@ int main(int argc, char** argv) {
               static_cast<double>(lines) / median(bare.wall));
   return 0;
 }
+
+#endif  // VESKO_FAKE_GAME_JAR
