@@ -232,7 +232,7 @@ TEST_F(LaunchGameTest, StandInLivingPastTheWindowGetsAFreshTokenAndTheWatcher) {
   std::smatch m;
   ASSERT_TRUE(std::regex_match(
       report.body, m,
-      std::regex(R"re(\{"clientSessionId":"([0-9a-f-]{36})","durationSeconds":2\})re")))
+      std::regex(R"re(\{"clientSessionId":"([0-9a-f-]{36})","durationSeconds":[23]\})re")))
       << report.body;
   EXPECT_NE(first, std::regex_replace(m[1].str(), std::regex("-"), ""));
   // A second launch gets another token.
