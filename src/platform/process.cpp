@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "core/os_error.hpp"
 
@@ -207,6 +208,10 @@ bool ChildProcess::drain_lines(const LineHandler& on_line,
   out_lines.finish(emit_to(OutputStream::standard_output));
   err_lines.finish(emit_to(OutputStream::standard_error));
   return ended;
+}
+
+int ChildProcess::take_output(OutputStream stream) {
+  return std::exchange(stream == OutputStream::standard_output ? out_fd_ : err_fd_, -1);
 }
 
 std::optional<Result<ExitStatus>> ChildProcess::wait_until(int timeout_ms) {

@@ -72,6 +72,11 @@ class ChildProcess {
   // As drain, cut into lines (see LineSplitter), one splitter per stream.
   bool drain_lines(const LineHandler& on_line, std::optional<Clock::time_point> deadline = {});
 
+  // Hands the read end of one output pipe to the caller, who then reads and
+  // closes it (for a reader of its own per stream); drain() no longer sees
+  // that stream. -1 when it was handed over before. Call before sharing.
+  int take_output(OutputStream stream);
+
   // Waits for the exit and reaps the process; later calls answer the same status.
   Result<ExitStatus> wait();
   // As wait, giving up after `timeout`: nullopt when still running.

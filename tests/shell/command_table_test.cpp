@@ -198,6 +198,15 @@ TEST_F(CommandTableTest, TheFirstFailingArgumentDecidesAndExtraKeysAreIgnored) {
   EXPECT_EQ(answer->text, R"("/home/p/.local/share/vekso-launcher/instances")");
 }
 
+TEST_F(CommandTableTest, LaunchGameRunsWithTheBridgeInfoFromState) {
+  auto answer =
+      call("launch_game",
+           *formats::parse_value(
+               R"({"username":"u","token":"t","instanceDir":"/no/such/instance","javaPath":"j"})"));
+  EXPECT_FALSE(answer->ok);
+  EXPECT_EQ(answer->text, "Instance directory missing");
+}
+
 TEST_F(CommandTableTest, OpenFolderRunsInTheDispatcher) {
   vesko::testing::TempDir dir;
   const std::string root = dir.path().string();
