@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/digest.hpp"
+#include "commands/downloader/download_test_support.hpp"
 #include "fakes/fake_server.hpp"
 #include "support/temp_dir.hpp"
 
@@ -11,6 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using fakes::Reply;
+using test::sha1_of;
 
 std::vector<std::string> entries_of(const fs::path& folder) {
   std::vector<std::string> names;
@@ -28,14 +29,7 @@ class DownloadFile : public ::testing::Test {
     return download_file(events_, *client_, dir_.path(),
                          DownloadTarget{server_.base() + route, path, std::move(sha1)});
   }
-  std::vector<std::string> payloads() const {
-    std::vector<std::string> out;
-    for (const auto& e : events_.events()) {
-      EXPECT_EQ(e.name, "download-progress");
-      out.push_back(e.payload_json);
-    }
-    return out;
-  }
+  std::vector<std::string> payloads() const { return test::progress_payloads(events_); }
 
   fakes::FakeServer server_;
   testing::TempDir dir_;
@@ -46,7 +40,7 @@ class DownloadFile : public ::testing::Test {
 TEST_F(DownloadFile, StreamsIntoPlaceWithAnEventPerChunk) {
   const std::string body(300000, 'x');
   server_.on("GET", "/file", Reply::text(200, body));
-  auto status = download("libraries/a/b.jar", digest_hex(body, Digest::Kind::sha1));
+  auto status = download("libraries/a/b.jar", sha1_of(body));
   ASSERT_TRUE(status.ok()) << status.error();
   EXPECT_EQ(testing::read_file(dir_ / "libraries/a/b.jar"), body);
   EXPECT_EQ(entries_of(dir_.path()),
@@ -79,7 +73,7 @@ TEST_F(DownloadFile, EmptyBodyMakesAnEmptyFileWithoutEvents) {
 
 TEST_F(DownloadFile, Sha1Outcomes) {
   const std::string body = "library bytes";
-  const std::string good = digest_hex(body, Digest::Kind::sha1);
+  const std::string good = sha1_of(body);
   std::string upper = good;
   for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   server_.on("GET", "/file", Reply::text(200, body));
@@ -88,9 +82,8 @@ TEST_F(DownloadFile, Sha1Outcomes) {
     std::optional<std::string> sha1;
     bool ok;
   } cases[] = {
-      {"match", good, true},         {"absent", std::nullopt, true},
-      {"empty", "", true},           {"upper case", upper, false},
-      {"padded", " " + good, false}, {"other", digest_hex("x", Digest::Kind::sha1), false},
+      {"match", good, true},        {"absent", std::nullopt, true}, {"empty", "", true},
+      {"upper case", upper, false}, {"padded", " " + good, false},  {"other", sha1_of("x"), false},
   };
   for (const auto& c : cases) {
     fs::remove_all(dir_ / "d");
@@ -114,16 +107,15 @@ TEST_F(DownloadFile, ExistingFileIsKeptOnlyWhenItPassesTheCheck) {
   fs::create_directories(dir_ / "folder.jar");
   testing::write_file(dir_ / "stale.jar", "corrupt");
 
-  ASSERT_TRUE(download("kept.jar").ok());      // no SHA-1: kept
-  ASSERT_TRUE(download("kept.jar", "").ok());  // empty SHA-1: kept
-  ASSERT_TRUE(download("kept.jar", digest_hex("old", Digest::Kind::sha1)).ok());  // matching: kept
-  ASSERT_TRUE(download("folder.jar").ok());  // anything at all, no SHA-1
+  ASSERT_TRUE(download("kept.jar").ok());                  // no SHA-1: kept
+  ASSERT_TRUE(download("kept.jar", "").ok());              // empty SHA-1: kept
+  ASSERT_TRUE(download("kept.jar", sha1_of("old")).ok());  // matching: kept
+  ASSERT_TRUE(download("folder.jar").ok());                // anything at all, no SHA-1
   EXPECT_TRUE(server_.requests().empty());
   EXPECT_TRUE(payloads().empty());
   EXPECT_EQ(testing::read_file(dir_ / "kept.jar"), "old");
 
-  auto status =
-      download("stale.jar", digest_hex(fresh, Digest::Kind::sha1));  // mismatching: fetched again
+  auto status = download("stale.jar", sha1_of(fresh));  // mismatching: fetched again
   ASSERT_TRUE(status.ok()) << status.error();
   EXPECT_EQ(testing::read_file(dir_ / "stale.jar"), fresh);
   EXPECT_EQ(server_.requests().size(), 1u);
@@ -144,7 +136,7 @@ TEST_F(DownloadFile, CutConnectionLeavesNothingUnderTheFinalName) {
   reply.cut_after = 70000;
   server_.on("GET", "/file", reply);
   testing::write_file(dir_ / "mods/a.jar", "previous");
-  auto status = download("mods/b.jar", digest_hex(std::string(200000, 'z'), Digest::Kind::sha1));
+  auto status = download("mods/b.jar", sha1_of(std::string(200000, 'z')));
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error(), "request or response body error");
   EXPECT_EQ(entries_of(dir_ / "mods"), (std::vector<std::string>{"a.jar"}));
@@ -164,7 +156,7 @@ TEST_F(DownloadFile, NoResponseIsANetworkError) {
 TEST_F(DownloadFile, RedirectsAreFollowedUpToTheClientsLimit) {
   server_.on("GET", "/moved", Reply::redirect("/file"));
   server_.on("GET", "/file", Reply::text(200, "moved bytes"));
-  ASSERT_TRUE(download("a.jar", digest_hex("moved bytes", Digest::Kind::sha1), "/moved").ok());
+  ASSERT_TRUE(download("a.jar", sha1_of("moved bytes"), "/moved").ok());
   EXPECT_EQ(testing::read_file(dir_ / "a.jar"), "moved bytes");
 
   server_.on("GET", "/loop", Reply::redirect("/loop"));
