@@ -258,6 +258,11 @@ Streamed HttpClient::stream(const Request& request, const StreamHandlers& handle
   curl_easy_setopt(
       e, CURLOPT_TIMEOUT_MS,
       settings_.total_timeout ? static_cast<long>(settings_.total_timeout->count()) : 0L);
+  if (settings_.stall_timeout) {
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME,
+                     static_cast<long>(settings_.stall_timeout->count()));
+  }
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
