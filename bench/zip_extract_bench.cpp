@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "archive/deflate64_inflater.hpp"
+#include "archive/zip_reader.hpp"
 #include "commands/downloader/archive_extraction.hpp"
-#include "commands/downloader/deflate64_inflater.hpp"
-#include "commands/downloader/zip_reader.hpp"
 #include "support/zip_writer.hpp"
 
 extern char** environ;
@@ -31,6 +31,7 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using namespace vesko::archive;
 using namespace vesko::downloader;
 
 constexpr int kEntries = 2000;

@@ -62,3 +62,23 @@ endforeach()
 # Tests that are scripts rather than GoogleTest executables register
 # themselves from tests/scripts.cmake, if present.
 include(${CMAKE_SOURCE_DIR}/tests/scripts.cmake OPTIONAL)
+
+# The fake game: a small Java program compiled at build time, whose jar the
+# launch tests put in an instance as the game (see tests/fakes/fake_game).
+find_package(Java 17 COMPONENTS Development)
+if(Java_FOUND)
+  file(GLOB_RECURSE VESKO_FAKE_GAME_SOURCES CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/tests/fakes/fake_game/*.java)
+  set(VESKO_FAKE_GAME_JAR ${CMAKE_BINARY_DIR}/fake-game/fake-game.jar)
+  add_custom_command(
+    OUTPUT ${VESKO_FAKE_GAME_JAR}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_BINARY_DIR}/fake-game/classes
+    COMMAND ${Java_JAVAC_EXECUTABLE} --release 17 -d ${CMAKE_BINARY_DIR}/fake-game/classes
+            ${VESKO_FAKE_GAME_SOURCES}
+    COMMAND ${Java_JAR_EXECUTABLE} cf ${VESKO_FAKE_GAME_JAR} -C ${CMAKE_BINARY_DIR}/fake-game/classes .
+    DEPENDS ${VESKO_FAKE_GAME_SOURCES}
+    COMMENT "Building the fake game jar")
+  add_custom_target(vesko_fake_game DEPENDS ${VESKO_FAKE_GAME_JAR})
+  add_dependencies(vesko_testkit vesko_fake_game)
+  target_compile_definitions(vesko_testkit PUBLIC VESKO_FAKE_GAME_JAR="${VESKO_FAKE_GAME_JAR}")
+endif()

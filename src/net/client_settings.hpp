@@ -68,4 +68,13 @@ inline const ClientSettings fabric_profile_client{
     .stall_timeout = std::chrono::seconds(60),
 };
 
+// The launcher's own update download: one total limit from connecting until
+// the whole installer has been read, none for the connection alone.
+inline const ClientSettings launcher_update_client{
+    .user_agent = "VeskoNetwork-Launcher/0.1.18",
+    .connect_timeout = std::nullopt,
+    .total_timeout = std::chrono::seconds(180),
+    .max_redirects = 10,
+};
+
 }  // namespace vesko::net

@@ -10,6 +10,9 @@
 
 #include <array>
 #include <cerrno>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "core/os_error.hpp"
 
@@ -65,6 +68,18 @@ struct SpawnSetup {
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
   }
+  // No blocked signals in the child, and SIGPIPE back to its default even if
+  // we ignore it; `flags` are further POSIX_SPAWN_* flags.
+  void start_signals_afresh(short flags) {
+    sigset_t empty;
+    sigemptyset(&empty);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigmask(&attr, &empty);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, flags | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  }
 };
 
 int remaining_ms(std::optional<ChildProcess::Clock::time_point> deadline) {
@@ -96,18 +111,9 @@ Result<std::shared_ptr<ChildProcess>> ChildProcess::start(const ProcessSpec& req
     posix_spawn_file_actions_addchdir_np(&setup.actions, request.working_dir->c_str());
   }
 
-  // A process group of its own (so kill() reaches its children too), no
-  // blocked signals, and SIGPIPE back to its default even if we ignore it.
-  sigset_t empty;
-  sigemptyset(&empty);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigmask(&setup.attr, &empty);
-  posix_spawnattr_setsigdefault(&setup.attr, &defaults);
+  // A process group of its own (so kill() reaches its children too).
   posix_spawnattr_setpgroup(&setup.attr, 0);
-  posix_spawnattr_setflags(&setup.attr,
-                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  setup.start_signals_afresh(POSIX_SPAWN_SETPGROUP);
 
   std::vector<std::string> argv_text;
   argv_text.push_back(request.program.string());
@@ -202,6 +208,10 @@ bool ChildProcess::drain_lines(const LineHandler& on_line,
   out_lines.finish(emit_to(OutputStream::standard_output));
   err_lines.finish(emit_to(OutputStream::standard_error));
   return ended;
+}
+
+int ChildProcess::take_output(OutputStream stream) {
+  return std::exchange(stream == OutputStream::standard_output ? out_fd_ : err_fd_, -1);
 }
 
 std::optional<Result<ExitStatus>> ChildProcess::wait_until(int timeout_ms) {
@@ -310,6 +320,60 @@ Result<CapturedOutput> run_captured(const ProcessSpec& request,
   if (!exit->ok()) return std::move(*exit).take_error();
   captured.exit = exit->value();
   return captured;
+}
+
+namespace {
+
+// The null-terminated argument and environment vectors posix_spawn takes,
+// pointing into strings held here.
+class SpawnVectors {
+ public:
+  explicit SpawnVectors(const ProcessSpec& request) : args_{request.program.string()} {
+    args_.insert(args_.end(), request.args.begin(), request.args.end());
+    for (auto& a : args_) argv_.push_back(a.data());
+    argv_.push_back(nullptr);
+    if (!request.environment) return;
+    env_ = *request.environment;
+    for (auto& e : env_) envp_.push_back(e.data());
+    envp_.push_back(nullptr);
+  }
+  char* const* argv() { return argv_.data(); }
+  char* const* envp() { return envp_.empty() ? environ : envp_.data(); }
+
+ private:
+  std::vector<std::string> args_;
+  std::vector<std::string> env_;
+  std::vector<char*> argv_;
+  std::vector<char*> envp_;
+};
+
+}  // namespace
+
+Status start_detached(const ProcessSpec& request) {
+  SpawnSetup setup;
+  posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
+  if (request.working_dir) {
+    posix_spawn_file_actions_addchdir_np(&setup.actions, request.working_dir->c_str());
+  }
+  // A session of its own: no controlling terminal, outside the launcher's group.
+  setup.start_signals_afresh(POSIX_SPAWN_SETSID);
+
+  SpawnVectors vectors(request);
+  pid_t pid = 0;
+  int rc = ::posix_spawn(&pid, request.program.c_str(), &setup.actions, &setup.attr, vectors.argv(),
+                         vectors.envp());
+  if (rc != 0) return fail(os_error_text(rc));
+  try {
+    std::thread([pid] {
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread for the reaping: the exited process stays a zombie until the
+    // launcher ends, which does no harm.
+  }
+  return {};
 }
 
 }  // namespace vesko::platform

@@ -72,6 +72,11 @@ class ChildProcess {
   // As drain, cut into lines (see LineSplitter), one splitter per stream.
   bool drain_lines(const LineHandler& on_line, std::optional<Clock::time_point> deadline = {});
 
+  // Hands the read end of one output pipe to the caller, who then reads and
+  // closes it (for a reader of its own per stream); drain() no longer sees
+  // that stream. -1 when it was handed over before. Call before sharing.
+  int take_output(OutputStream stream);
+
   // Waits for the exit and reaps the process; later calls answer the same status.
   Result<ExitStatus> wait();
   // As wait, giving up after `timeout`: nullopt when still running.
@@ -114,5 +119,12 @@ struct CapturedOutput {
 // {n} seconds".
 Result<CapturedOutput> run_captured(const ProcessSpec& request,
                                     std::chrono::milliseconds time_limit);
+
+// Starts a process that outlives the launcher: in a session of its own (no
+// controlling terminal, untouched by signals to the launcher's group), with
+// the launcher's standard streams, and never waited for by the caller. It is
+// reaped in the background, so it leaves no zombie while the launcher runs.
+// Fails with the operating system's error text.
+Status start_detached(const ProcessSpec& request);
 
 }  // namespace vesko::platform

@@ -57,7 +57,7 @@ constexpr std::string_view kShellPrefix = "shell:";
 CallRouter::CallRouter(Application& app)
     : app_(app),
       stores_(app.data_dir()),
-      events_(std::make_unique<BridgeEventSink>(
+      events_(std::make_shared<BridgeEventSink>(
           std::weak_ptr<GtkBridge>(app.bridge().shared_from_this()))) {
   const AccessAuthority& authority = *app.context().authority;
   add_unsupported_modules(plugins_, authority);
@@ -75,6 +75,7 @@ CallRouter::CallRouter(Application& app)
   commands_.env = &platform::ProcessEnvironment::instance();
   commands_.endpoints = &net::Endpoints::production();
   commands_.events = events_.get();
+  commands_.lasting_events = events_;
   commands_.opener = &opener_;
   Application* a = &app;
   commands_.exit_app = [a](int code) { a->exit(code); };

@@ -38,7 +38,7 @@ class CallRouter {
   GioOpener opener_;
   StoreFiles stores_;
   PluginTable plugins_;
-  std::unique_ptr<BridgeEventSink> events_;
+  std::shared_ptr<BridgeEventSink> events_;
   CommandContext commands_;
 };
 

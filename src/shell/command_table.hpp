@@ -33,6 +33,8 @@ struct CommandContext {
   const platform::Environment* env = nullptr;
   const net::Endpoints* endpoints = nullptr;
   EventSink* events = nullptr;
+  // The same sink for tasks that outlive the call (the game's session).
+  std::shared_ptr<EventSink> lasting_events;
   Opener* opener = nullptr;
   std::function<void(int)> exit_app;  // ends the application with a code
 };

@@ -2,9 +2,12 @@
 
 #include "commands/auth/auth_commands.hpp"
 #include "commands/downloader/catalogue.hpp"
+#include "commands/downloader/launcher_update.hpp"
 #include "commands/downloader/pack_install.hpp"
 #include "commands/java_manager/setup_java.hpp"
+#include "commands/launcher/launch_game.hpp"
 #include "core/utf8.hpp"
+#include "ipc/auth_bridge.hpp"
 #include "ipc/auth_state.hpp"
 #include "platform/launcher_dirs.hpp"
 #include "shell/command_args.hpp"
@@ -12,11 +15,6 @@
 namespace vesko::shell::commands {
 
 namespace {
-
-// A command whose module is not part of this build yet: a clear failure.
-Reply not_built(const char* name) {
-  return fail(std::string("The command ") + name + " is not built yet.");
-}
 
 const ipc::LauncherAuthState& auth_state(const CommandContext& c) {
   return *c.state->get<ipc::LauncherAuthState>();
@@ -32,17 +30,24 @@ Reply setup_java(const Args&, const CommandContext& c) {
   return vesko::java_manager::setup_java(*c.events, *c.env, *c.endpoints);
 }
 
-Reply launch_game(const Args& args, const CommandContext&) {
+Reply launch_game(const Args& args, const CommandContext& c) {
   ArgReader a(args, "launch_game");
-  a.required_string("username");
-  a.required_string("token");
-  a.required_string("instanceDir");
-  a.required_string("javaPath");
-  a.optional_u32("memoryMb");
-  a.optional_string("skinUrl");
-  a.optional_string("skinModel");
+  launcher::LaunchRequest request;
+  request.username = a.required_string("username");
+  request.token = a.required_string("token");
+  request.instance_dir = a.required_string("instanceDir");
+  request.java_path = a.required_string("javaPath");
+  request.memory_mb = a.optional_u32("memoryMb");
+  request.skin_url = a.optional_string("skinUrl");
+  request.skin_model = a.optional_string("skinModel");
   if (a.failed()) return a.error();
-  return not_built("launch_game");
+  const auto* ipc = c.state->get<ipc::IpcServerInfo>();
+  if (!ipc) return fail("state not managed for field `ipc` on command `launch_game`");
+  launcher::LaunchContext context{
+      .ipc = *ipc, .events = c.lasting_events, .endpoints = *c.endpoints};
+  if (!context.events) context.events = std::make_shared<NullEventSink>();
+  if (Status s = launcher::launch_game(request, context); !s) return std::move(s).take_error();
+  return std::string("null");
 }
 
 Reply get_modpacks(const Args&, const CommandContext& c) {
@@ -97,12 +102,14 @@ Reply launcher_refresh_session(const Args& args, const CommandContext& c) {
   return vesko::commands::auth::launcher_refresh_session(auth_state(c), {*c.endpoints}, token);
 }
 
-Reply download_launcher_update(const Args& args, const CommandContext&) {
+Reply download_launcher_update(const Args& args, const CommandContext& c) {
   ArgReader a(args, "download_launcher_update");
-  a.required_string("url");
-  a.optional_string("sha1");
+  const std::string url = a.required_string("url");
+  const auto sha1 = a.optional_string("sha1");
   if (a.failed()) return a.error();
-  return not_built("download_launcher_update");
+  auto installer = downloader::download_launcher_update({*c.events, *c.env, c.exit_app}, url, sha1);
+  if (!installer) return std::move(installer).take_error();
+  return json_string(*installer);
 }
 
 Reply get_default_instances_dir(const Args&, const CommandContext& c) {

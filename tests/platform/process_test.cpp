@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <thread>
 
 #include "support/temp_dir.hpp"
@@ -105,6 +107,26 @@ TEST(Process, KillEndsARunningProcess) {
   ASSERT_TRUE(exit.ok());
   EXPECT_FALSE(exit->code.has_value());
   EXPECT_EQ(exit->describe(), "signal 9");
+}
+
+TEST(Process, TakeOutputHandsOneStreamToTheCaller) {
+  auto child = ChildProcess::start(shell("echo out; echo err >&2"));
+  ASSERT_TRUE(child.ok()) << child.error();
+  int fd = (*child)->take_output(OutputStream::standard_output);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ((*child)->take_output(OutputStream::standard_output), -1);
+  std::string taken;
+  char buffer[64];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) taken.append(buffer, n);
+  ::close(fd);
+  std::string drained;
+  (*child)->drain([&](OutputStream stream, std::string_view data) {
+    EXPECT_EQ(stream, OutputStream::standard_error);
+    drained.append(data);
+  });
+  EXPECT_EQ(taken, "out\n");
+  EXPECT_EQ(drained, "err\n");
+  EXPECT_TRUE((*child)->wait()->success());
 }
 
 TEST(LineSplitter, JoinsLinesAcrossChunks) {

@@ -5,11 +5,15 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <mutex>
+#include <thread>
 
+#include "fakes/fake_server.hpp"
 #include "ipc/auth_bridge.hpp"
 #include "ipc/auth_state.hpp"
 #include "shell/command_args.hpp"
 #include "shell/task_pool.hpp"
+#include "support/recording_program.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vesko::shell {
@@ -194,6 +198,15 @@ TEST_F(CommandTableTest, TheFirstFailingArgumentDecidesAndExtraKeysAreIgnored) {
   EXPECT_EQ(answer->text, R"("/home/p/.local/share/vekso-launcher/instances")");
 }
 
+TEST_F(CommandTableTest, LaunchGameRunsWithTheBridgeInfoFromState) {
+  auto answer =
+      call("launch_game",
+           *formats::parse_value(
+               R"({"username":"u","token":"t","instanceDir":"/no/such/instance","javaPath":"j"})"));
+  EXPECT_FALSE(answer->ok);
+  EXPECT_EQ(answer->text, "Instance directory missing");
+}
+
 TEST_F(CommandTableTest, OpenFolderRunsInTheDispatcher) {
   vesko::testing::TempDir dir;
   const std::string root = dir.path().string();
@@ -226,6 +239,41 @@ TEST_F(CommandTableTest, ABlockedCommandDelaysNoOther) {
   EXPECT_TRUE(answer->ok);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   release.set_value();
+}
+
+TEST_F(CommandTableTest, LauncherUpdateRepliesAndOnlyThenAsksTheShellToExit) {
+  using Clock = std::chrono::steady_clock;
+  vesko::testing::TempDir dir;
+  vesko::testing::RecordingProgram host(dir / "bin", "wscript.exe");
+  env_.set("TMPDIR", (dir / "tmp").string());
+  env_.set("PATH", host.folder().string());
+  fakes::FakeServer server;
+  server.on("GET", "/setup.exe", fakes::Reply::text(200, "installer"));
+  std::mutex mutex;
+  std::vector<std::pair<int, Clock::time_point>> exits;
+  context_.exit_app = [&](int code) {
+    std::lock_guard lock(mutex);
+    exits.push_back({code, Clock::now()});
+  };
+  auto args = [&](const std::string& url) {
+    return *formats::parse_value(R"({"url":")" + url + R"(","sha1":null})");
+  };
+
+  auto failed = call("download_launcher_update", args(server.base() + "/missing.exe"));
+  EXPECT_FALSE(failed->ok);
+  EXPECT_EQ(failed->text, "Failed to download launcher update (HTTP 404 Not Found)");
+
+  auto answer = call("download_launcher_update", args(server.base() + "/setup.exe"));
+  const auto replied = Clock::now();
+  ASSERT_TRUE(answer->ok) << answer->text;
+  EXPECT_EQ(answer->text,
+            formats::write_compact(Value((dir / "tmp/vesko-launcher-updates/setup.exe").string())));
+  ASSERT_TRUE(host.wait_for_run(std::chrono::seconds(10)).has_value());
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(exits.size(), 1u) << "one exit, for the successful call alone";
+  EXPECT_EQ(exits[0].first, 0);
+  EXPECT_GE(exits[0].second - replied, std::chrono::milliseconds(400));
 }
 
 }  // namespace

@@ -10,15 +10,19 @@
 #include <string>
 #include <system_error>
 
-#include "commands/downloader/byte_streams.hpp"
+#include "archive/byte_streams.hpp"
+#include "archive/zip_reader.hpp"
 #include "commands/downloader/path_rules.hpp"
-#include "commands/downloader/zip_reader.hpp"
 #include "core/os_error.hpp"
 
 namespace vesko::downloader {
 namespace {
 
 namespace fs = std::filesystem;
+using archive::Bytes;
+using archive::ByteSink;
+using archive::ZipEntryReader;
+using archive::ZipReader;
 
 // Writes a new or truncated file, with the process's default permissions.
 class FileSink final : public ByteSink {

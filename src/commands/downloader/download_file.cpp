@@ -105,7 +105,13 @@ Status download_file(EventSink& events, const net::HttpClient& client, const fs:
 
   fs::create_directories(destination.parent_path(), ec);
   if (ec) return fail(os_error_text(ec));
+  return stream_to_file(
+      events, client,
+      StreamedFile{target.url, destination, target.path, check_sha1 ? target.sha1 : std::nullopt});
+}
 
+Status stream_to_file(EventSink& events, const net::HttpClient& client, const StreamedFile& file) {
+  const fs::path& destination = file.destination;
   PartFile part;
   BackgroundDigest sha1(Digest::Kind::sha1);
   std::uint64_t downloaded = 0;
@@ -113,7 +119,7 @@ Status download_file(EventSink& events, const net::HttpClient& client, const fs:
   net::StreamHandlers handlers;
   handlers.on_head = [&](const net::ResponseHead& head) -> Status {
     if (!head.success()) {
-      return fail("Failed to download " + target.path + " (HTTP " + net::status_text(head.status) +
+      return fail("Failed to download " + file.subject + " (HTTP " + net::status_text(head.status) +
                   ")");
     }
     total = head.content_length().value_or(0);
@@ -128,16 +134,17 @@ Status download_file(EventSink& events, const net::HttpClient& client, const fs:
     return {};
   };
 
-  net::Streamed streamed = client.stream(net::Request::get(target.url), handlers);
+  net::Streamed streamed = client.stream(net::Request::get(file.url), handlers);
   if (!streamed.head && !streamed.handler_failed) {
-    return fail("Network error downloading " + target.path + ": " + streamed.status.error());
+    return fail("Network error downloading " + file.subject + ": " + streamed.status.error());
   }
   if (!streamed.status) return streamed.status;
   if (auto closed = part.close(); !closed) return closed;
 
   std::string got = sha1.hex();
-  if (check_sha1 && got != *target.sha1) {
-    return fail("SHA1 mismatch for " + target.path + ": expected " + *target.sha1 + ", got " + got);
+  if (file.sha1 && got != *file.sha1) {
+    return fail("SHA1 mismatch for " + file.subject + ": expected " +
+                file.sha1_shown.value_or(*file.sha1) + ", got " + got);
   }
   return part.commit(destination);
 }

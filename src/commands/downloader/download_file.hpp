@@ -34,4 +34,27 @@ struct DownloadTarget {
 Status download_file(EventSink& events, const net::HttpClient& client,
                      const std::filesystem::path& base_folder, const DownloadTarget& target);
 
+// One streamed download, as download_file makes it, for callers that choose
+// the destination and the wording of the failures themselves.
+struct StreamedFile {
+  std::string url;
+  // The final name; its folder exists.
+  std::filesystem::path destination;
+  // Names the download in the failure texts: "Network error downloading
+  // {subject}: ...", "Failed to download {subject} (HTTP ...)" and
+  // "SHA1 mismatch for {subject}: expected ..., got ...".
+  std::string subject;
+  // Expected SHA-1, compared exactly with the lower-case hexadecimal digest;
+  // absent: no check.
+  std::optional<std::string> sha1;
+  // The expected digest as the mismatch text shows it; `sha1` when absent.
+  std::optional<std::string> sha1_shown = std::nullopt;
+};
+
+// Streams `file.url` to a temporary name beside the destination with a
+// "download-progress" event per chunk, and renames it into place (replacing
+// any file there) only when the body arrived whole and passed the SHA-1
+// check. On any failure nothing is left under either name.
+Status stream_to_file(EventSink& events, const net::HttpClient& client, const StreamedFile& file);
+
 }  // namespace vesko::downloader

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/digest.hpp"
+#include "commands/downloader/download_test_support.hpp"
 #include "fakes/fake_server.hpp"
 #include "support/temp_dir.hpp"
 
@@ -11,12 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using fakes::Reply;
-
-std::string sha1_of(std::string_view bytes) {
-  Digest d(Digest::Kind::sha1);
-  d.update(bytes);
-  return d.hex();
-}
+using test::sha1_of;
 
 std::vector<std::string> entries_of(const fs::path& folder) {
   std::vector<std::string> names;
@@ -34,14 +29,7 @@ class DownloadFile : public ::testing::Test {
     return download_file(events_, *client_, dir_.path(),
                          DownloadTarget{server_.base() + route, path, std::move(sha1)});
   }
-  std::vector<std::string> payloads() const {
-    std::vector<std::string> out;
-    for (const auto& e : events_.events()) {
-      EXPECT_EQ(e.name, "download-progress");
-      out.push_back(e.payload_json);
-    }
-    return out;
-  }
+  std::vector<std::string> payloads() const { return test::progress_payloads(events_); }
 
   fakes::FakeServer server_;
   testing::TempDir dir_;

@@ -1,4 +1,4 @@
-#include "commands/downloader/deflate64_inflater.hpp"
+#include "archive/deflate64_inflater.hpp"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "commands/downloader/extraction_test_support.hpp"
+#include "archive/archive_test_support.hpp"
 
-namespace vesko::downloader {
+namespace vesko::archive {
 namespace {
 
 using test::StringSink;
@@ -173,4 +173,4 @@ TEST(Deflate64Inflater, RefusesCutOffAndImpossibleStreams) {
 }
 
 }  // namespace
-}  // namespace vesko::downloader
+}  // namespace vesko::archive

@@ -1,10 +1,10 @@
-#include "commands/downloader/deflate64_inflater.hpp"
+#include "archive/deflate64_inflater.hpp"
 
 #include <array>
 #include <cstring>
 #include <string>
 
-namespace vesko::downloader {
+namespace vesko::archive {
 namespace {
 
 constexpr std::size_t kWindowSize = 65536;
@@ -455,4 +455,4 @@ Status Deflate64Inflater::huffman_block(const std::uint32_t* literal_table,
   return check_not_overrun();
 }
 
-}  // namespace vesko::downloader
+}  // namespace vesko::archive

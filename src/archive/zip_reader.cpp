@@ -1,4 +1,4 @@
-#include "commands/downloader/zip_reader.hpp"
+#include "archive/zip_reader.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,11 +14,11 @@
 #include <system_error>
 #include <utility>
 
-#include "commands/downloader/entry_decoders.hpp"
+#include "archive/entry_decoders.hpp"
 #include "core/os_error.hpp"
 #include "core/utf8.hpp"
 
-namespace vesko::downloader {
+namespace vesko::archive {
 namespace {
 
 constexpr std::uint32_t kLocalHeaderSignature = 0x04034b50;
@@ -411,4 +411,4 @@ Status ZipEntryReader::copy_to(ByteSink& sink) {
   return {};
 }
 
-}  // namespace vesko::downloader
+}  // namespace vesko::archive

@@ -1,4 +1,4 @@
-#include "commands/downloader/zip_reader.hpp"
+#include "archive/zip_reader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,14 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "commands/downloader/extraction_test_support.hpp"
+#include "archive/archive_test_support.hpp"
+#include "support/temp_dir.hpp"
+#include "support/zip_writer.hpp"
 
-namespace vesko::downloader {
+namespace vesko::archive {
 namespace {
 
 using test::StringSink;
 
-using test::ScratchFolder;
+using ScratchFolder = testing::TempDir;
 using testing::ZipEntrySpec;
 
 // Larger than one read chunk, partly compressible, partly noise.
@@ -233,4 +235,4 @@ TEST(ZipReader, ReportsTruncatedData) {
 }
 
 }  // namespace
-}  // namespace vesko::downloader
+}  // namespace vesko::archive

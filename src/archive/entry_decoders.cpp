@@ -1,4 +1,4 @@
-#include "commands/downloader/entry_decoders.hpp"
+#include "archive/entry_decoders.hpp"
 
 #include <bzlib.h>
 #include <lzma.h>
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "commands/downloader/deflate64_inflater.hpp"
+#include "archive/deflate64_inflater.hpp"
 
-namespace vesko::downloader {
+namespace vesko::archive {
 namespace {
 
 // What one call of a library decoder did.
@@ -286,4 +286,4 @@ Status decode_entry_data(const EntryCoding& coding, ByteSource& source, ByteSink
   }
 }
 
-}  // namespace vesko::downloader
+}  // namespace vesko::archive

@@ -1,3 +1,7 @@
+// The zip format, shared by every part that unpacks an archive (the
+// install's extraction routines, the Java runtime). It only reads: writing
+// files is its callers' business.
+//
 // Reads zip archives: the central directory (zip64 included, names in UTF-8
 // or CP437), then one entry at a time, streaming its decompressed data to a
 // sink while checking its size and CRC-32. Encrypted entries are refused when
@@ -10,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "commands/downloader/byte_streams.hpp"
-#include "commands/downloader/entry_decoders.hpp"
+#include "archive/byte_streams.hpp"
+#include "archive/entry_decoders.hpp"
 #include "core/result.hpp"
 
-namespace vesko::downloader {
+namespace vesko::archive {
 
 struct ZipEntry {
   std::string name;  // UTF-8: as stored when flagged UTF-8, else decoded from CP437
@@ -80,4 +84,4 @@ class ZipReader {
   DecoderScratch scratch_;
 };
 
-}  // namespace vesko::downloader
+}  // namespace vesko::archive

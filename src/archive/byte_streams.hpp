@@ -9,7 +9,7 @@
 
 #include "core/result.hpp"
 
-namespace vesko::downloader {
+namespace vesko::archive {
 
 using Bytes = std::span<const std::uint8_t>;
 
@@ -30,4 +30,4 @@ class ByteSink {
   virtual Status write(Bytes data) = 0;
 };
 
-}  // namespace vesko::downloader
+}  // namespace vesko::archive

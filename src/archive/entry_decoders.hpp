@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "commands/downloader/byte_streams.hpp"
+#include "archive/byte_streams.hpp"
 #include "core/result.hpp"
 
-namespace vesko::downloader {
+namespace vesko::archive {
 
 namespace zip_method {
 inline constexpr std::uint16_t kStored = 0;
@@ -50,4 +50,4 @@ bool is_supported_method(std::uint16_t method);
 Status decode_entry_data(const EntryCoding& coding, ByteSource& source, ByteSink& sink,
                          DecoderScratch& scratch);
 
-}  // namespace vesko::downloader
+}  // namespace vesko::archive

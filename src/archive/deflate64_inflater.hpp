@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "commands/downloader/byte_streams.hpp"
+#include "archive/byte_streams.hpp"
 #include "core/result.hpp"
 
-namespace vesko::downloader {
+namespace vesko::archive {
 
 class Deflate64Inflater {
  public:
@@ -55,4 +55,4 @@ class Deflate64Inflater {
   std::vector<std::uint32_t> distances_;
 };
 
-}  // namespace vesko::downloader
+}  // namespace vesko::archive

@@ -1,0 +1,284 @@
+#include "commands/launcher/classpath.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+#include "commands/launcher/files.hpp"
+#include "core/ascii.hpp"
+#include "core/os_error.hpp"
+#include "core/utf8.hpp"
+
+namespace vesko::launcher {
+
+namespace fs = std::filesystem;
+using formats::Value;
+
+namespace {
+
+// The system the profiles are evaluated for.
+constexpr std::string_view kTargetOs = "windows";
+
+std::vector<std::string_view> split(std::string_view text, char sep) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t at = text.find(sep, start);
+    parts.push_back(text.substr(start, at == std::string_view::npos ? at : at - start));
+    if (at == std::string_view::npos) return parts;
+    start = at + 1;
+  }
+}
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+  std::size_t at = 0;
+  while ((at = text.find(from, at)) != std::string::npos) {
+    text.replace(at, from.size(), to);
+    at += to.size();
+  }
+}
+
+const std::string* string_member(const Value& value, std::string_view key) {
+  const Value* member = value.find(key);
+  return member ? member->get_if<std::string>() : nullptr;
+}
+
+// One folder on the way down, by device and inode, so a link back up to an
+// ancestor ends that branch instead of recursing forever.
+struct FolderId {
+  dev_t dev;
+  ino_t ino;
+  bool operator==(const FolderId&) const = default;
+};
+
+std::optional<FolderId> folder_id(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FolderId{st.st_dev, st.st_ino};
+}
+
+bool is_reserved_top_folder(const fs::path& dir, const fs::path& root) {
+  static constexpr std::string_view kReserved[] = {"mods", "assets", "natives", "downloads"};
+  const fs::path rel = dir.lexically_relative(root);
+  if (rel.empty()) return false;
+  const std::string first = rel.begin()->string();
+  return std::find(std::begin(kReserved), std::end(kReserved), first) != std::end(kReserved);
+}
+
+// Depth first in listing order; `root` set: skip its reserved top folders.
+Status walk_jars(const fs::path& folder, const fs::path* root, std::vector<FolderId>& ancestors,
+                 std::vector<std::string>& out) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return fail(os_error_text(ec));
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) return fail(os_error_text(ec));
+    const fs::path& path = it->path();
+    std::error_code dir_ec;
+    if (fs::is_directory(path, dir_ec)) {  // links followed
+      if (root && is_reserved_top_folder(path, *root)) continue;
+      auto id = folder_id(path);
+      if (!id || std::find(ancestors.begin(), ancestors.end(), *id) != ancestors.end()) continue;
+      ancestors.push_back(*id);
+      Status inner = walk_jars(path, root, ancestors, out);
+      ancestors.pop_back();
+      if (!inner) return inner;
+      continue;
+    }
+    if (path.extension() == ".jar") out.push_back(path_text(path));
+  }
+  if (ec) return fail(os_error_text(ec));
+  return {};
+}
+
+Status walk_from(const fs::path& folder, const fs::path* root, std::vector<std::string>& out) {
+  std::vector<FolderId> ancestors;
+  if (auto id = folder_id(folder)) ancestors.push_back(*id);
+  return walk_jars(folder, root, ancestors, out);
+}
+
+}  // namespace
+
+std::string path_text(const fs::path& path) {
+  return utf8::decode_lossy(path.native());
+}
+
+bool rules_allow(const Value& entry) {
+  const Value* rules = entry.find("rules");
+  const auto* list = rules ? rules->get_if<Value::Array>() : nullptr;
+  if (!list) return true;
+  bool allowed = false;
+  for (const Value& rule : *list) {
+    if (const Value* os = rule.find("os")) {
+      const std::string* name = string_member(*os, "name");
+      if (name && *name != kTargetOs) continue;
+    }
+    const std::string* action = string_member(rule, "action");
+    allowed = !action || *action == "allow";
+  }
+  return allowed;
+}
+
+std::optional<std::string> library_relative_path(const Value& library) {
+  std::string rel;
+  const Value* downloads = library.find("downloads");
+  const Value* artifact = downloads ? downloads->find("artifact") : nullptr;
+  const std::string* artifact_path = artifact ? string_member(*artifact, "path") : nullptr;
+  if (artifact_path && !utf8::trim_white_space(*artifact_path).empty()) {
+    rel = *artifact_path;
+  } else {
+    const std::string* name = string_member(library, "name");
+    if (!name) return std::nullopt;
+    const auto parts = split(*name, ':');
+    if (parts.size() < 3) return std::nullopt;
+    std::string group(parts[0]);
+    std::replace(group.begin(), group.end(), '.', '/');
+    const std::string_view artifact_id = parts[1];
+    std::string_view version = parts[2];
+    std::string extension = "jar";
+    if (auto at = version.find('@'); at != std::string_view::npos) {
+      extension = version.substr(at + 1);
+      version = version.substr(0, at);
+    }
+    std::string file = std::string(artifact_id) + "-" + std::string(version);
+    if (parts.size() >= 4) {
+      std::string_view classifier = parts[3];
+      if (auto at = classifier.find('@'); at != std::string_view::npos) {
+        extension = classifier.substr(at + 1);
+        classifier = classifier.substr(0, at);
+      }
+      if (!classifier.empty()) file += "-" + std::string(classifier);
+    }
+    rel = group + "/" + std::string(artifact_id) + "/" + std::string(version) + "/" + file + "." +
+          extension;
+  }
+  const std::string lowered = ascii::lower(rel);
+  for (std::string_view skipped : {"-sources.", "-javadoc.", "natives-"}) {
+    if (lowered.find(skipped) != std::string::npos) return std::nullopt;
+  }
+  return rel;
+}
+
+Status build_launch_classpath(const Value& profile, const fs::path& game_dir,
+                              ClassPath& class_path) {
+  const Value* libraries = profile.find("libraries");
+  const auto* list = libraries ? libraries->get_if<Value::Array>() : nullptr;
+  if (!list) return {};
+  for (const Value& library : *list) {
+    if (!rules_allow(library)) continue;
+    auto rel = library_relative_path(library);
+    if (!rel) continue;
+    if (Status s = push_classpath_entry(game_dir / "libraries" / *rel, class_path); !s) return s;
+  }
+  return {};
+}
+
+Status push_classpath_entry(const fs::path& file, ClassPath& class_path) {
+  const std::string text = path_text(file);
+  if (!metadata_readable(file)) {
+    return fail("Runtime library missing: " + text + ". Reinstall the modpack from the launcher.");
+  }
+  std::string key = ascii::lower(text);
+  std::replace(key.begin(), key.end(), '\\', '/');
+  if (class_path.seen.insert(std::move(key)).second) class_path.entries.push_back(text);
+  return {};
+}
+
+Status collect_instance_jars(const fs::path& folder, const fs::path& root,
+                             std::vector<std::string>& out) {
+  return walk_from(folder, &root, out);
+}
+
+Status collect_jar_files(const fs::path& folder, std::vector<std::string>& out) {
+  if (!metadata_readable(folder)) return {};
+  return walk_from(folder, nullptr, out);
+}
+
+Result<Value> read_json_file(const fs::path& file, std::string_view description) {
+  const std::string desc(description);
+  auto read = read_whole_file(file);
+  if (!read) return fail(desc + " missing: " + read.error());
+  const std::string& bytes = *read;
+  if (utf8::decode_lossy(bytes) != bytes) {
+    return fail(desc + " missing: stream did not contain valid UTF-8");
+  }
+  auto value = formats::parse_value(bytes, formats::InputMode::text);
+  if (!value) return fail(desc + " is invalid: " + value.error());
+  return value;
+}
+
+fs::path version_file_path(const fs::path& game_dir, std::string_view version_id) {
+  const std::string id(version_id);
+  return game_dir / "versions" / id / (id + ".json");
+}
+
+std::string forge_version_id(const formats::InstalledPack& pack) {
+  if (pack.forge_version_id) return *pack.forge_version_id;
+  return pack.minecraft_version + "-forge-" + pack.loader_version;
+}
+
+Result<ForgeLaunchProfile> apply_forge_profile(const fs::path& game_dir,
+                                               const formats::InstalledPack& pack,
+                                               std::string_view separator,
+                                               std::string_view class_path_text) {
+  ForgeLaunchProfile out;
+  out.version_id = forge_version_id(pack);
+  auto profile = read_json_file(version_file_path(game_dir, out.version_id), "Forge profile");
+  if (!profile) return std::move(profile).take_error();
+  const std::string* main_class = string_member(*profile, "mainClass");
+  if (!main_class) return fail("Forge profile does not contain mainClass.");
+  out.main_class = *main_class;
+  const Value* arguments = profile->find("arguments");
+  auto substituted = [&](std::string_view list_name) {
+    std::vector<std::string> values =
+        collect_argument_values(arguments ? arguments->find(list_name) : nullptr);
+    for (auto& v : values) {
+      v = substitute_launch_placeholders(std::move(v), game_dir, out.version_id, separator,
+                                         class_path_text);
+    }
+    return values;
+  };
+  out.jvm_args = substituted("jvm");
+  out.game_args = substituted("game");
+  return out;
+}
+
+std::vector<std::string> collect_argument_values(const Value* list) {
+  std::vector<std::string> out;
+  const auto* items = list ? list->get_if<Value::Array>() : nullptr;
+  if (!items) return out;
+  for (const Value& item : *items) {
+    if (!item.get_if<Value::Object>()) {
+      collect_json_strings(item, out);
+    } else if (rules_allow(item)) {
+      if (const Value* value = item.find("value")) collect_json_strings(*value, out);
+    }
+  }
+  return out;
+}
+
+void collect_json_strings(const Value& value, std::vector<std::string>& out) {
+  if (const auto* text = value.get_if<std::string>()) {
+    out.push_back(*text);
+  } else if (const auto* items = value.get_if<Value::Array>()) {
+    for (const Value& item : *items) collect_json_strings(item, out);
+  }
+}
+
+std::string substitute_launch_placeholders(std::string argument, const fs::path& game_dir,
+                                           std::string_view version_name,
+                                           std::string_view separator,
+                                           std::string_view class_path_text) {
+  replace_all(argument, "${library_directory}", path_text(game_dir / "libraries"));
+  replace_all(argument, "${natives_directory}", path_text(game_dir / "natives"));
+  replace_all(argument, "${classpath_separator}", separator);
+  replace_all(argument, "${version_name}", version_name);
+  replace_all(argument, "${classpath}", class_path_text);
+  replace_all(argument, "${launcher_name}", "VeskoNetwork");
+  replace_all(argument, "${launcher_version}", "0.1.18");
+  return argument;
+}
+
+}  // namespace vesko::launcher

@@ -1,0 +1,18 @@
+// How the Java launcher of this platform splits a class path: ";" on
+// Windows, ":" elsewhere. The game's profiles are the Windows ones; only the
+// separator handed to a real Java here follows the platform.
+#pragma once
+
+#include <string_view>
+
+namespace vesko::platform {
+
+inline constexpr std::string_view kWindowsClassPathSeparator = ";";
+
+#ifdef _WIN32
+inline constexpr std::string_view kClassPathSeparator = kWindowsClassPathSeparator;
+#else
+inline constexpr std::string_view kClassPathSeparator = ":";
+#endif
+
+}  // namespace vesko::platform
