@@ -3,33 +3,32 @@
 #
 #   cmake -C cmake/local-world.cmake -S . -B build-local
 #
-# The world's ten services sit on consecutive ports from the first, in this
-# order: site (www), site (bare), publisher, asset store, Java vendor, Fabric
-# metadata, Fabric repository, Forge repository, mod repository, file host.
+# The world listens on three consecutive ports from the first: the site's
+# "www" base, its bare base, and one file host that serves every other service
+# under its own path (the same paths as FakeWorld::endpoints() and
+# LocalWorld::endpoints(); the world says at start when they differ).
 # The program still reads no address from its environment or arguments.
 # Below the system's range of ports for outgoing connections (32768 and up),
 # so no client connection holds one of them by chance.
-set(VESKO_LOCAL_WORLD_FIRST_PORT 27100 CACHE STRING "First of the local world's ten loopback ports")
-set(first ${VESKO_LOCAL_WORLD_FIRST_PORT})
-foreach(i RANGE 0 9)
-  math(EXPR port "${first} + ${i}")
-  set(world_${i} "http://127.0.0.1:${port}")
-endforeach()
+set(VESKO_LOCAL_WORLD_FIRST_PORT 27100 CACHE STRING "First of the local world's three loopback ports")
+math(EXPR bare_port "${VESKO_LOCAL_WORLD_FIRST_PORT} + 1")
+math(EXPR files_port "${VESKO_LOCAL_WORLD_FIRST_PORT} + 2")
+set(files "http://127.0.0.1:${files_port}")
 
-set(VESKO_SITE_WWW_BASE "${world_0}" CACHE STRING "")
-set(VESKO_SITE_BARE_BASE "${world_1}" CACHE STRING "")
-set(VESKO_VERSION_METADATA_BASE "${world_2}" CACHE STRING "")
-set(VESKO_ASSET_OBJECT_STORE_BASE "${world_3}" CACHE STRING "")
-set(VESKO_JAVA_VENDOR_API_BASE "${world_4}" CACHE STRING "")
-set(VESKO_FABRIC_META_BASE "${world_5}" CACHE STRING "")
-set(VESKO_FABRIC_MAVEN_BASE "${world_6}/" CACHE STRING "")
-set(VESKO_FORGE_MAVEN_BASE "${world_7}" CACHE STRING "")
-set(VESKO_MODRINTH_API_BASE "${world_8}" CACHE STRING "")
+set(VESKO_SITE_WWW_BASE "http://127.0.0.1:${VESKO_LOCAL_WORLD_FIRST_PORT}" CACHE STRING "")
+set(VESKO_SITE_BARE_BASE "http://127.0.0.1:${bare_port}" CACHE STRING "")
+set(VESKO_VERSION_METADATA_BASE "${files}" CACHE STRING "")
+set(VESKO_ASSET_OBJECT_STORE_BASE "${files}/objects" CACHE STRING "")
+set(VESKO_JAVA_VENDOR_API_BASE "${files}/java-vendor" CACHE STRING "")
+set(VESKO_FABRIC_META_BASE "${files}/fabric-meta" CACHE STRING "")
+set(VESKO_FABRIC_MAVEN_BASE "${files}/fabric-maven/" CACHE STRING "")
+set(VESKO_FORGE_MAVEN_BASE "${files}/forge-maven" CACHE STRING "")
+set(VESKO_MODRINTH_API_BASE "${files}/modrinth" CACHE STRING "")
 # The game is told of servers on this machine only.
 set(VESKO_NETWORK_DOMAIN "localhost" CACHE STRING "")
 set(VESKO_GAME_SERVER_ADDRESS "127.0.0.1" CACHE STRING "")
-set(VESKO_PUBLISHER_API_ROOT "${world_2}/" CACHE STRING "")
-set(VESKO_PUBLISHER_SESSION_ROOT "${world_2}/" CACHE STRING "")
+set(VESKO_PUBLISHER_API_ROOT "${files}/" CACHE STRING "")
+set(VESKO_PUBLISHER_SESSION_ROOT "${files}/" CACHE STRING "")
 
 set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "")
 # The local world is made of the test kit, so the tests are configured too

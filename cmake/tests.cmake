@@ -17,6 +17,31 @@ target_compile_definitions(vesko_testkit PUBLIC
   VESKO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
   VESKO_BINARY_DIR="${CMAKE_BINARY_DIR}")
 
+# A stand-in loader installer, compiled from tests/fakes/java and run by the
+# machine's real Java in the pack install tests. It copies itself into the
+# instance as the Forge library, so it carries the fake game
+# (tests/fakes/fake_game) whose main class its profile names.
+find_package(Java 17 REQUIRED COMPONENTS Development)
+file(GLOB_RECURSE VESKO_FAKE_GAME_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/tests/fakes/fake_game/*.java)
+set(VESKO_FAKE_FORGE_SOURCE ${CMAKE_SOURCE_DIR}/tests/fakes/java/fake/forge/Installer.java
+  ${VESKO_FAKE_GAME_SOURCES})
+set(VESKO_FAKE_FORGE_JAR ${CMAKE_BINARY_DIR}/fake-forge-installer.jar)
+add_custom_command(
+  OUTPUT ${VESKO_FAKE_FORGE_JAR}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_BINARY_DIR}/fake-forge-classes
+  COMMAND ${Java_JAVAC_EXECUTABLE} --release 17 -d ${CMAKE_BINARY_DIR}/fake-forge-classes
+          ${VESKO_FAKE_FORGE_SOURCE}
+  COMMAND ${Java_JAR_EXECUTABLE} --create --file ${VESKO_FAKE_FORGE_JAR}
+          --main-class fake.forge.Installer -C ${CMAKE_BINARY_DIR}/fake-forge-classes .
+  DEPENDS ${VESKO_FAKE_FORGE_SOURCE}
+  COMMENT "Building the fake loader installer jar")
+add_custom_target(vesko_fake_forge_installer DEPENDS ${VESKO_FAKE_FORGE_JAR})
+add_dependencies(vesko_testkit vesko_fake_forge_installer)
+target_compile_definitions(vesko_testkit PUBLIC
+  VESKO_FAKE_FORGE_INSTALLER_JAR="${VESKO_FAKE_FORGE_JAR}"
+  VESKO_JAVA_EXECUTABLE="${Java_JAVA_EXECUTABLE}")
+
 file(GLOB_RECURSE VESKO_TEST_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*_test.cpp)
 set(VESKO_TEST_DIRS "")
 foreach(file ${VESKO_TEST_FILES})

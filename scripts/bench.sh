@@ -2,7 +2,8 @@
 # Builds and runs the benchmarks (not tests: CI never runs or times them).
 #   bash scripts/bench.sh            every benchmark
 #   bash scripts/bench.sh NAME       one of: json_reader_bench zip_extract_bench
-#                                    download_bench launch_bench startup_bench
+#                                    download_bench assets_bench reinstall_bench
+#                                    launch_bench startup_bench
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build-bench}
@@ -23,5 +24,6 @@ run() {
 if [ $# -gt 0 ]; then
   run "$1"
 else
-  for name in json_reader_bench zip_extract_bench download_bench launch_bench startup_bench; do run "$name"; done
+  for name in json_reader_bench zip_extract_bench download_bench assets_bench reinstall_bench \
+    launch_bench startup_bench; do run "$name"; done
 fi

@@ -18,6 +18,9 @@ struct ClientSettings {
   std::optional<std::chrono::milliseconds> total_timeout;
   // Redirects followed at most; one more fails the request.
   long max_redirects = 10;
+  // A request fails when no byte arrives for this long (whole seconds);
+  // absent: it may wait for ever.
+  std::optional<std::chrono::seconds> stall_timeout = std::nullopt;
 
   bool operator==(const ClientSettings&) const = default;
 };
@@ -44,6 +47,25 @@ inline const ClientSettings main_client{
     .user_agent = "Vekso-Launcher/0.1.2",
     .connect_timeout = std::nullopt,
     .total_timeout = std::nullopt,
+};
+
+// Every request of the pack install (version metadata, downloads, the mod
+// repository, assets): a connect limit and a stall limit, so one stalled
+// server cannot hold an install for ever, and no total limit, so a large file
+// on a slow line still arrives.
+inline const ClientSettings install_client{
+    .user_agent = "Vekso-Launcher/0.1.2",
+    .connect_timeout = std::chrono::seconds(30),
+    .total_timeout = std::nullopt,
+    .stall_timeout = std::chrono::seconds(60),
+};
+
+// The Fabric loader profile: as the install's other requests, its own agent.
+inline const ClientSettings fabric_profile_client{
+    .user_agent = "VeskoNetwork-Launcher/0.1.2",
+    .connect_timeout = std::chrono::seconds(30),
+    .total_timeout = std::nullopt,
+    .stall_timeout = std::chrono::seconds(60),
 };
 
 // The launcher's own update download: one total limit from connecting until

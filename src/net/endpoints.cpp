@@ -27,4 +27,14 @@ const Endpoints& Endpoints::production() {
   return endpoints;
 }
 
+std::string version_manifest_url(const Endpoints& endpoints) {
+  return endpoints.version_metadata_base + std::string(kVersionManifestPath);
+}
+
+std::string asset_object_url(const Endpoints& endpoints, std::string_view hash) {
+  std::string url = endpoints.asset_object_store_base;
+  url.append("/").append(hash.substr(0, 2)).append("/").append(hash);
+  return url;
+}
+
 }  // namespace vesko::net

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vesko::net {
@@ -31,5 +32,15 @@ struct Endpoints {
   // The values this build was configured with.
   static const Endpoints& production();
 };
+
+// The version manifest's path on the version metadata service.
+inline constexpr std::string_view kVersionManifestPath = "/mc/game/version_manifest_v2.json";
+
+// The version manifest's address: the metadata base followed by its path.
+std::string version_manifest_url(const Endpoints& endpoints);
+
+// An asset object's address: the store's base, "/", the hash's first two
+// characters, "/" and the hash.
+std::string asset_object_url(const Endpoints& endpoints, std::string_view hash);
 
 }  // namespace vesko::net

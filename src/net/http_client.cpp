@@ -4,16 +4,13 @@
 
 #include <charconv>
 #include <memory>
-#include <mutex>
 
 #include "core/utf8.hpp"
+#include "net/curl_easy.hpp"
 #include "net/http_errors.hpp"
 
 namespace vesko::net {
 namespace {
-
-// Used for "no connect time-out": libcurl's own default would be 300 s.
-constexpr long kNoConnectLimitMs = 24L * 60 * 60 * 1000;
 
 bool iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -42,11 +39,6 @@ std::string_view trim_blanks(std::string_view s) {
 // header) is refused before anything is sent.
 bool safe_header_text(std::string_view s) {
   return s.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
-}
-
-void global_init_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 struct EasyDeleter {
@@ -197,7 +189,7 @@ Result<HttpClient> HttpClient::build(ClientSettings settings) {
     return fail(std::string(kBuilderError));
   }
   if (settings.max_redirects < 0) return fail(std::string(kBuilderError));
-  global_init_once();
+  detail::global_init_once();
   return HttpClient(std::move(settings));
 }
 
@@ -241,23 +233,9 @@ Streamed HttpClient::stream(const Request& request, const StreamHandlers& handle
   if (!raw) return failed(std::nullopt, builder_error(url));
 
   curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  detail::apply_client_settings(e, settings_);
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, t.follow_redirects ? 1L : 0L);
-  curl_easy_setopt(e, CURLOPT_MAXREDIRS, settings_.max_redirects);
-  curl_easy_setopt(e, CURLOPT_PROXY, "");
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_VERBOSE, 0L);
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, header_list.get());
-  if (settings_.user_agent) curl_easy_setopt(e, CURLOPT_USERAGENT, settings_.user_agent->c_str());
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
-                   settings_.connect_timeout ? static_cast<long>(settings_.connect_timeout->count())
-                                             : kNoConnectLimitMs);
-  curl_easy_setopt(
-      e, CURLOPT_TIMEOUT_MS,
-      settings_.total_timeout ? static_cast<long>(settings_.total_timeout->count()) : 0L);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
@@ -311,23 +289,7 @@ Streamed HttpClient::stream(const Request& request, const StreamHandlers& handle
   }
   if (t.head) return failed(std::move(t.head), std::string(kBodyError));
 
-  long redirects = 0;
-  curl_easy_getinfo(e, CURLINFO_REDIRECT_COUNT, &redirects);
-  std::string where = url;
-  char* effective = nullptr;
-  if (redirects > 0 && curl_easy_getinfo(e, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
-      effective) {
-    where = effective;
-  }
-  switch (code) {
-    case CURLE_TOO_MANY_REDIRECTS:
-    case CURLE_UNSUPPORTED_PROTOCOL:  // only a redirect can lead to another scheme
-      return failed(std::nullopt, redirect_error(where));
-    case CURLE_URL_MALFORMAT:
-      return failed(std::nullopt, redirects > 0 ? redirect_error(where) : builder_error(url));
-    default:
-      return failed(std::nullopt, send_error(where));
-  }
+  return failed(std::nullopt, detail::failure_before_head(e, code, url));
 }
 
 Result<Response> HttpClient::send(const Request& request) const {

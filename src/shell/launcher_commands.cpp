@@ -3,6 +3,7 @@
 #include "commands/auth/auth_commands.hpp"
 #include "commands/downloader/catalogue.hpp"
 #include "commands/downloader/launcher_update.hpp"
+#include "commands/downloader/pack_install.hpp"
 #include "commands/java_manager/setup_java.hpp"
 #include "commands/launcher/launch_game.hpp"
 #include "core/utf8.hpp"
@@ -14,11 +15,6 @@
 namespace vesko::shell::commands {
 
 namespace {
-
-// A command whose module is not part of this build yet: a clear failure.
-Reply not_built(const char* name) {
-  return fail(std::string("The command ") + name + " is not built yet.");
-}
 
 const ipc::LauncherAuthState& auth_state(const CommandContext& c) {
   return *c.state->get<ipc::LauncherAuthState>();
@@ -80,13 +76,16 @@ Reply launcher_logout(const Args& args, const CommandContext& c) {
   return vesko::commands::auth::launcher_logout(auth_state(c), {*c.endpoints}, token);
 }
 
-Reply download_modpack(const Args& args, const CommandContext&) {
+Reply download_modpack(const Args& args, const CommandContext& c) {
   ArgReader a(args, "download_modpack");
-  a.required_string("instanceId");
-  a.optional_string("installRoot");
-  a.optional_string("javaPath");
+  const std::string instance_id = a.required_string("instanceId");
+  const auto install_root = a.optional_string("installRoot");
+  const auto java_path = a.optional_string("javaPath");
   if (a.failed()) return a.error();
-  return not_built("download_modpack");
+  auto dir = downloader::download_modpack(*c.events, {.endpoints = *c.endpoints}, *c.env,
+                                          instance_id, install_root, java_path);
+  if (!dir) return std::move(dir).take_error();
+  return json_string(*dir);
 }
 
 Reply get_launcher_news(const Args& args, const CommandContext& c) {

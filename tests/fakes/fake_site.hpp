@@ -63,6 +63,12 @@ class FakeSite {
 
 // The two bases of the site.
 struct FakeSitePair {
+  FakeSitePair() = default;
+  // The "www" base at `first_port`, the bare base at the next port (0: ports
+  // the system picks).
+  explicit FakeSitePair(int first_port)
+      : www(first_port), bare(first_port == 0 ? 0 : first_port + 1) {}
+
   FakeSite www;
   FakeSite bare;
   // Loopback endpoints: site_bases = {www, bare}; the other services unset.

@@ -1,510 +1,262 @@
 #include "fakes/fake_world.hpp"
 
-#include <stdexcept>
+#include <thread>
 
-#include "commands/java_manager/java_vendor_api.hpp"
 #include "core/digest.hpp"
 #include "formats/json_value.hpp"
-#include "platform/java_runtime_profile.hpp"
-#include "support/tar_gz_writer.hpp"
-#include "support/temp_dir.hpp"
 #include "support/zip_writer.hpp"
 
 namespace vesko::fakes {
-namespace {
 
-namespace fs = std::filesystem;
 using formats::Value;
 
-int port_at(const FakeWorld::Options& options, int index) {
-  return options.first_port == 0 ? 0 : options.first_port + index;
+std::string sha1_hex(std::string_view bytes) {
+  return digest_hex(bytes, Digest::Kind::sha1);
 }
 
-std::string s(std::string_view text) {
-  return std::string(text);
-}
+FakeWorld::FakeWorld() = default;
 
-// The Maven layout of group:artifact:version.
-std::string maven_file(std::string_view group, std::string_view artifact,
-                       std::string_view version) {
-  std::string path(group);
-  for (char& c : path) {
-    if (c == '.') c = '/';
-  }
-  return path + "/" + s(artifact) + "/" + s(version) + "/" + s(artifact) + "-" + s(version) +
-         ".jar";
-}
+FakeWorld::FakeWorld(int first_port)
+    : site_(first_port), files_(first_port == 0 ? 0 : first_port + 2) {}
 
-// The value of `key` in the query of `target` ("" when absent).
-std::string query_value(std::string_view target, std::string_view key) {
-  const auto q = target.find('?');
-  if (q == std::string_view::npos) return "";
-  std::string_view rest = target.substr(q + 1);
-  while (!rest.empty()) {
-    const auto amp = rest.find('&');
-    const std::string_view pair = rest.substr(0, amp);
-    const auto eq = pair.find('=');
-    if (pair.substr(0, eq) == key)
-      return eq == std::string_view::npos ? "" : s(pair.substr(eq + 1));
-    if (amp == std::string_view::npos) break;
-    rest = rest.substr(amp + 1);
-  }
-  return "";
-}
-
-const std::string* string_member(const Value& value, std::string_view key) {
-  const Value* member = value.find(key);
-  return member ? member->get_if<std::string>() : nullptr;
-}
-
-Reply unauthorized_login() {
-  return Reply::json(401, R"({"error":"Invalid login or password."})");
-}
-
-struct NewsItem {
-  const char* id;
-  const char* title;
-  const char* description;
-  const char* date;
-  const char* category;
-  std::string_view pack;  // "" for the whole network
-};
-
-constexpr NewsItem kNews[] = {
-    {"n-4", "Fabric pack 1.0.0 is out", "Performance mods and a fresh welcome screen.",
-     "2026-12-14T10:00:00Z", "UPDATE", FakeWorld::kFabricPackId},
-    {"n-3", "Forge pack 1.0.0 is out", "The classic Forge pack, rebuilt for 1.20.1.",
-     "2026-12-13T10:00:00Z", "UPDATE", FakeWorld::kForgePackId},
-    {"n-2", "Fabric weekend event", "Double play-time rewards on the Fabric server.",
-     "2026-12-12T10:00:00Z", "EVENT", FakeWorld::kFabricPackId},
-    {"n-1", "Welcome to the local world", "Everything here is served from this machine.",
-     "2026-12-10T10:00:00Z", "NEWS", ""},
-    {"n-0", "Forge server maintenance", "The Forge server restarts on Sunday.",
-     "2026-12-09T10:00:00Z", "MAINTENANCE", FakeWorld::kForgePackId},
-};
-
-// A 2x2 PNG (the player's avatar).
-constexpr unsigned char kAvatarPng[] = {
-    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52,
-    0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02, 0x00, 0x00, 0x00, 0xfd, 0xd4, 0x9a,
-    0x73, 0x00, 0x00, 0x00, 0x16, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0x38, 0x7b, 0xe6, 0x0c,
-    0x03, 0x03, 0xc3, 0xff, 0xff, 0xff, 0x19, 0x18, 0x18, 0x00, 0x3b, 0x8a, 0x07, 0x5d, 0x5e, 0x9b,
-    0x0f, 0x1f, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
-
-}  // namespace
-
-FakeWorld::FakeWorld(Options options)
-    : www(port_at(options, 0)),
-      bare(port_at(options, 1)),
-      publisher(port_at(options, 2)),
-      assets(port_at(options, 3)),
-      java_vendor(port_at(options, 4)),
-      fabric_meta(port_at(options, 5)),
-      fabric_maven(port_at(options, 6)),
-      forge_maven(port_at(options, 7)),
-      mod_repository(port_at(options, 8)),
-      files(port_at(options, 9)),
-      options_(std::move(options)) {
-  services_ = {
-      {"site-www", www.base(), "accounts, catalogue, news, join tokens, play time", &www.server()},
-      {"site-bare", bare.base(), "the same site (second base)", &bare.server()},
-      {"publisher", publisher.base(), "version manifest and version documents", &publisher},
-      {"assets", assets.base(), "game asset objects", &assets},
-      {"java-vendor", java_vendor.base(), "Java 17 runtime for this platform", &java_vendor},
-      {"fabric-meta", fabric_meta.base(), "Fabric loader profiles", &fabric_meta},
-      {"fabric-maven", fabric_maven.base(), "Fabric libraries", &fabric_maven},
-      {"forge-maven", forge_maven.base(), "Forge installer", &forge_maven},
-      {"mod-repository", mod_repository.base(), "skin loader builds", &mod_repository},
-      {"files", files.base(), "pack archives, client jar, libraries, mods, game, runtime", &files},
-  };
-  if (!options_.game_jar.empty()) {
-    game_jar_ = testing::read_file(options_.game_jar);
-    if (game_jar_.empty()) throw std::runtime_error("cannot read " + options_.game_jar.string());
-  } else {
-    game_jar_ = make_jar("placeholder-game.jar", {{"README.txt", "A game that runs nothing.\n"}});
-  }
-  host_file("/game/vesko-world-game.jar", game_jar_);
-  script_publisher();
-  script_loaders();
-  script_mod_repository();
-  script_java_vendor();
-  script_catalogue();
-  script_site(www);
-  script_site(bare);
-}
-
-FakeWorld::~FakeWorld() {
-  // Servers stop first, so no handler runs while the members it uses go.
-  for (auto& service : services_) service.server->stop();
+std::unique_ptr<FakeWorld> FakeWorld::with_packs() {
+  auto world = std::make_unique<FakeWorld>();
+  world->add_game_version({});
+  world->add_fabric_loader("1.20.1", "0.15.11");
+  world->add_forge_installer("1.20.1", "47.2.0");
+  world->add_skin_loader("1.20.1", "fabric");
+  world->add_skin_loader("1.20.1", "forge");
+  world->set_packs({world->fabric_pack(), world->forge_pack()});
+  return world;
 }
 
 net::Endpoints FakeWorld::endpoints() const {
-  net::Endpoints e;
-  e.site_bases = {www.base(), bare.base()};
-  e.version_metadata_base = publisher.base();
-  e.asset_object_store_base = assets.base();
-  e.java_vendor_api_base = java_vendor.base();
-  e.fabric_meta_base = fabric_meta.base();
-  e.fabric_maven_base = fabric_maven.base() + "/";
-  e.forge_maven_base = forge_maven.base();
-  e.modrinth_api_base = mod_repository.base();
+  net::Endpoints e = site_.endpoints();
+  const std::string base = files_.base();
+  e.version_metadata_base = base;
+  e.asset_object_store_base = base + "/objects";
+  e.fabric_meta_base = base + "/fabric-meta";
+  e.fabric_maven_base = base + "/fabric-maven/";
+  e.forge_maven_base = base + "/forge-maven";
+  e.modrinth_api_base = base + "/modrinth";
   return e;
 }
 
-void FakeWorld::observe(Observer observer) {
-  auto shared = std::make_shared<Observer>(std::move(observer));
-  for (const auto& service : services_) {
-    service.server->observe(
-        [shared, &service](const RecordedRequest& request, int status, std::size_t bytes) {
-          (*shared)(service, request, status, bytes);
-        });
+PublishedFile FakeWorld::publish(const std::string& path, std::string bytes) {
+  PublishedFile file{files_.base() + path, sha1_hex(bytes), bytes.size()};
+  files_.on("GET", path, Reply::text(200, std::move(bytes)));
+  return file;
+}
+
+PublishedFile FakeWorld::publish_zip(
+    const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+  const auto zip = scratch_ / ("zip-" + std::to_string(zips_made_++) + ".zip");
+  std::vector<testing::ZipEntrySpec> specs;
+  for (const auto& [name, content] : entries) specs.emplace_back(name, content);
+  testing::write_zip(zip, specs);
+  return publish(path, testing::read_file(zip));
+}
+
+void FakeWorld::set_packs(const std::vector<formats::LauncherPack>& packs) {
+  std::string manifest = R"({"launcherVersion":"0.1.18","packs":[)";
+  for (std::size_t i = 0; i < packs.size(); ++i) {
+    if (i) manifest += ",";
+    formats::write_launcher_pack(manifest, packs[i]);
   }
+  manifest += "]}";
+  site_.www.script(SiteRoute::manifest, Reply::json(200, manifest));
+  site_.bare.script(SiteRoute::manifest, Reply::json(200, manifest));
 }
 
-std::string FakeWorld::host_file(const std::string& path, std::string bytes) {
-  Reply reply = Reply::empty(200);
-  reply.body = std::move(bytes);
-  files.on("GET", path, std::move(reply));
-  return files.base() + path;
+void FakeWorld::serve_asset_object(const std::string& hash, const std::string& body) {
+  files_.on("GET", "/objects/" + hash.substr(0, 2) + "/" + hash,
+            [this, body](const RecordedRequest&) {
+              ++asset_requests_;
+              const std::size_t now = ++asset_in_flight_;
+              std::size_t seen = asset_max_in_flight_;
+              while (now > seen && !asset_max_in_flight_.compare_exchange_weak(seen, now)) {
+              }
+              if (asset_delay_.count() > 0) std::this_thread::sleep_for(asset_delay_);
+              --asset_in_flight_;
+              return Reply::text(200, body);
+            });
 }
 
-std::string FakeWorld::make_jar(const std::string& name,
-                                const std::vector<std::pair<std::string, std::string>>& entries) {
-  const fs::path path = options_.work_dir / "jars" / name;
-  fs::create_directories(path.parent_path());
-  std::vector<testing::ZipEntrySpec> specs{
-      {"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\nCreated-By: vesko local world\r\n\r\n"}};
-  for (const auto& [entry, data] : entries) specs.emplace_back(entry, data);
-  testing::write_zip(path, specs);
-  return testing::read_file(path);
-}
-
-void FakeWorld::script_site(FakeSite& site) {
-  site.script(SiteRoute::login, [](const RecordedRequest& request) {
-    auto body = formats::parse_value(request.body);
-    if (!body) return unauthorized_login();
-    const std::string* identity = string_member(*body, "identity");
-    const std::string* password = string_member(*body, "password");
-    if (!identity || !password || *password != kPassword ||
-        (*identity != kIdentity && *identity != kEmail)) {
-      return unauthorized_login();
-    }
-    return Reply::json(200, FakeAccount::login_reply_json());
-  });
-  site.script(SiteRoute::playtime, [this](const RecordedRequest& request) {
-    if (request.header("authorization") != "Bearer " + s(FakeAccount::kToken)) {
-      return Reply::json(401, R"({"error":"Session expired."})");
-    }
-    auto body = formats::parse_value(request.body);
-    const Value* seconds = body ? body->find("durationSeconds") : nullptr;
-    const auto* count = seconds ? seconds->get_if<std::uint64_t>() : nullptr;
-    if (!count) return Reply::json(400, R"({"error":"durationSeconds is required."})");
-    play_seconds_ += *count;
-    return Reply::empty(204);
-  });
-  site.script(SiteRoute::manifest, Reply::json(200, catalogue_));
-  site.script(SiteRoute::news, [](const RecordedRequest& request) {
-    const std::string pack = query_value(request.target, "packId");
-    Value items = Value::array();
-    for (const auto& n : kNews) {
-      if (!pack.empty() && n.pack != pack && !n.pack.empty()) continue;
-      Value item = Value::object();
-      item.set("id", n.id);
-      item.set("slug", std::string(n.id) + "-news");
-      item.set("url", std::string("/news/") + n.id);
-      item.set("title", n.title);
-      item.set("description", n.description);
-      item.set("date", n.date);
-      item.set("category", n.category);
-      item.set("packId", n.pack.empty() ? Value() : Value(n.pack));
-      items.push_back(std::move(item));
-      if (items.get_if<Value::Array>()->size() == 4) break;
-    }
-    Value reply = Value::object();
-    reply.set("items", std::move(items));
-    return Reply::json(200, formats::write_compact(reply));
-  });
-  Reply avatar = Reply::empty(200).with_header("Content-Type", "image/png");
-  avatar.body.assign(reinterpret_cast<const char*>(kAvatarPng), sizeof(kAvatarPng));
-  site.server().on("GET", "/avatars/u-1.png", std::move(avatar));
-}
-
-void FakeWorld::script_publisher() {
-  // Asset objects of 1 to 8 KiB, each its own bytes.
+PublishedFile FakeWorld::add_asset_index(const std::string& index_id,
+                                         const std::vector<std::string>& bodies) {
   Value objects = Value::object();
-  std::uint64_t total_size = 0;
-  for (int i = 0; i < kAssetObjects; ++i) {
-    std::string bytes = "asset " + std::to_string(i) + "\n";
-    bytes.resize(1024 * (1 + i % 8), static_cast<char>('a' + i % 26));
-    const std::string hash = digest_hex(bytes, Digest::Kind::sha1);
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    const std::string hash = sha1_hex(bodies[i]);
     Value object = Value::object();
     object.set("hash", hash);
-    object.set("size", bytes.size());
-    total_size += bytes.size();
-    const std::string name = i == 0 ? "minecraft/lang/en_us.json"
-                                    : "minecraft/sounds/world/sound" + std::to_string(i) + ".ogg";
-    objects.set(name, std::move(object));
-    Reply reply = Reply::empty(200);
-    reply.body = std::move(bytes);
-    assets.on("GET", "/" + hash.substr(0, 2) + "/" + hash, std::move(reply));
+    object.set("size", bodies[i].size());
+    objects.set("obj/" + std::to_string(i), std::move(object));
+    serve_asset_object(hash, bodies[i]);
   }
   Value index = Value::object();
   index.set("objects", std::move(objects));
-  const std::string index_json = formats::write_compact(index);
-  const std::string index_sha1 = digest_hex(index_json, Digest::Kind::sha1);
-  const std::string index_path = "/v1/packages/" + index_sha1 + "/" + s(kAssetIndexId) + ".json";
-  publisher.on("GET", index_path, Reply::json(200, index_json));
+  return publish("/indexes/" + index_id + ".json", formats::write_compact(index));
+}
 
-  const std::string client =
-      make_jar("client.jar", {{"version.json", R"({"id":")" + s(kMinecraftVersion) + "\"}\n"},
-                              {"assets/minecraft/README.txt", "The local world's game client.\n"}});
-  const std::string base_lib =
-      make_jar("base.jar", {{"com/example/world/README.txt", "A library of the game.\n"}});
-  const std::string natives_linux = make_jar("natives-linux.jar", {{"liblwjgl.so", "ELF?"}});
-  const std::string natives_windows = make_jar("natives-windows.jar", {{"lwjgl.dll", "MZ?"}});
+void FakeWorld::add_game_version(const FakeGameVersion& version) {
+  const std::string& id = version.id;
+  const auto client = publish("/v1/" + id + "/client.jar", "client jar of " + id);
+  std::vector<std::string> bodies;
+  for (std::size_t i = 0; i < version.asset_objects; ++i) {
+    std::string body = "asset " + std::to_string(i) + " ";
+    body.resize(version.asset_object_size, static_cast<char>('a' + i % 26));
+    bodies.push_back(std::move(body));
+  }
+  const auto index = add_asset_index(version.asset_index_id, bodies);
 
   Value libraries = Value::array();
-  const auto add_library = [&](const std::string& name, const std::string& path,
-                               const std::string& bytes) {
-    Value artifact = Value::object();
-    artifact.set("path", path);
-    artifact.set("sha1", digest_hex(bytes, Digest::Kind::sha1));
-    artifact.set("size", bytes.size());
-    artifact.set("url", host_file("/libraries/" + path, bytes));
+  auto artifact = [&](const std::string& name, const std::string& path, const PublishedFile& f) {
+    Value a = Value::object();
+    a.set("path", path);
+    a.set("url", f.url);
+    a.set("sha1", f.sha1);
+    a.set("size", f.size);
     Value downloads = Value::object();
-    downloads.set("artifact", std::move(artifact));
+    downloads.set("artifact", std::move(a));
     Value library = Value::object();
-    library.set("downloads", std::move(downloads));
     library.set("name", name);
-    libraries.push_back(std::move(library));
+    library.set("downloads", std::move(downloads));
+    return library;
   };
-  add_library("com.example.world:base:1.0", maven_file("com.example.world", "base", "1.0"),
-              base_lib);
-  add_library("org.lwjgl:lwjgl:3.3.1:natives-linux",
-              "org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1-natives-linux.jar", natives_linux);
-  add_library("org.lwjgl:lwjgl:3.3.1:natives-windows",
-              "org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1-natives-windows.jar", natives_windows);
+  for (std::size_t i = 0; i < version.libraries; ++i) {
+    const std::string path =
+        "com/example/lib" + std::to_string(i) + "/1.0/lib" + std::to_string(i) + "-1.0.jar";
+    const auto file = publish_zip("/libraries/" + path, {{"lib/Lib.class", "class " + path}});
+    libraries.push_back(artifact("com.example:lib" + std::to_string(i) + ":1.0", path, file));
+  }
+  const auto win = publish_zip("/libraries/org/lwjgl/lwjgl-natives-windows.jar",
+                               {{"windows/x64/org/lwjgl/lwjgl.dll", "dll"}, {"META-INF/x", "m"}});
+  const auto lin = publish_zip("/libraries/org/lwjgl/lwjgl-natives-linux.jar",
+                               {{"linux/x64/org/lwjgl/liblwjgl.so", "so"}, {"META-INF/x", "m"}});
+  libraries.push_back(artifact("org.lwjgl:lwjgl:3.3.1:natives-windows",
+                               "org/lwjgl/lwjgl-natives-windows.jar", win));
+  libraries.push_back(
+      artifact("org.lwjgl:lwjgl:3.3.1:natives-linux", "org/lwjgl/lwjgl-natives-linux.jar", lin));
 
   Value client_download = Value::object();
-  client_download.set("sha1", digest_hex(client, Digest::Kind::sha1));
-  client_download.set("size", client.size());
-  client_download.set("url", host_file("/client/" + s(kMinecraftVersion) + "/client.jar", client));
+  client_download.set("sha1", client.sha1);
+  client_download.set("size", client.size);
+  client_download.set("url", client.url);
   Value downloads = Value::object();
   downloads.set("client", std::move(client_download));
   Value asset_index = Value::object();
-  asset_index.set("id", kAssetIndexId);
-  asset_index.set("sha1", index_sha1);
-  asset_index.set("size", index_json.size());
-  asset_index.set("totalSize", total_size);
-  asset_index.set("url", publisher.base() + index_path);
-  Value version = Value::object();
-  version.set("assetIndex", std::move(asset_index));
-  version.set("assets", kAssetIndexId);
-  version.set("downloads", std::move(downloads));
-  version.set("id", kMinecraftVersion);
-  version.set("libraries", std::move(libraries));
-  version.set("mainClass", "net.minecraft.client.main.Main");
-  version.set("type", "release");
-  const std::string version_json = formats::write_compact(version);
-  const std::string version_path = "/v1/packages/" + digest_hex(version_json, Digest::Kind::sha1) +
-                                   "/" + s(kMinecraftVersion) + ".json";
-  publisher.on("GET", version_path, Reply::json(200, version_json));
+  asset_index.set("id", version.asset_index_id);
+  asset_index.set("url", index.url);
+  Value document = Value::object();
+  document.set("id", id);
+  document.set("mainClass", "net.minecraft.client.main.Main");
+  document.set("downloads", std::move(downloads));
+  document.set("assetIndex", std::move(asset_index));
+  document.set("libraries", std::move(libraries));
+  const auto version_file = publish("/v1/" + id + ".json", formats::write_compact(document));
 
   Value entry = Value::object();
-  entry.set("id", kMinecraftVersion);
-  entry.set("sha1", digest_hex(version_json, Digest::Kind::sha1));
-  entry.set("type", "release");
-  entry.set("url", publisher.base() + version_path);
+  entry.set("id", id);
+  entry.set("url", version_file.url);
   Value versions = Value::array();
   versions.push_back(std::move(entry));
-  Value latest = Value::object();
-  latest.set("release", kMinecraftVersion);
-  latest.set("snapshot", kMinecraftVersion);
   Value manifest = Value::object();
-  manifest.set("latest", std::move(latest));
   manifest.set("versions", std::move(versions));
-  publisher.on("GET", "/mc/game/version_manifest_v2.json",
-               Reply::json(200, formats::write_compact(manifest)));
+  publish("/mc/game/version_manifest_v2.json", formats::write_compact(manifest));
 }
 
-void FakeWorld::script_loaders() {
-  const std::string loader_path = maven_file("net.fabricmc", "fabric-loader", kFabricLoaderVersion);
-  const std::string intermediary_path =
-      maven_file("net.fabricmc", "intermediary", kMinecraftVersion);
-  const std::string intermediary =
-      make_jar("intermediary.jar", {{"mappings/mappings.tiny", "tiny\t2\t0\tofficial\n"}});
-  for (const auto& [path, bytes] :
-       {std::pair{loader_path, game_jar_}, std::pair{intermediary_path, intermediary}}) {
-    Reply reply = Reply::empty(200);
-    reply.body = bytes;
-    fabric_maven.on("GET", "/" + path, std::move(reply));
-  }
+void FakeWorld::add_fabric_loader(const std::string& minecraft, const std::string& loader_version,
+                                  const std::string& loader_jar) {
   Value libraries = Value::array();
-  for (const auto& [name, bytes] :
-       {std::pair<std::string, const std::string*>{
-            "net.fabricmc:fabric-loader:" + s(kFabricLoaderVersion), &game_jar_},
-        std::pair<std::string, const std::string*>{
-            "net.fabricmc:intermediary:" + s(kMinecraftVersion), &intermediary}}) {
+  const std::pair<std::string, std::string> names[] = {
+      {"net.fabricmc:fabric-loader:" + loader_version, "net/fabricmc/fabric-loader/" +
+                                                           loader_version + "/fabric-loader-" +
+                                                           loader_version + ".jar"},
+      {"net.fabricmc:intermediary:" + minecraft,
+       "net/fabricmc/intermediary/" + minecraft + "/intermediary-" + minecraft + ".jar"}};
+  for (const auto& [name, path] : names) {
+    const bool loader = &path == &names[0].second;
+    const auto file = loader && !loader_jar.empty()
+                          ? publish("/fabric-maven/" + path, loader_jar)
+                          : publish_zip("/fabric-maven/" + path, {{"x/X.class", name}});
     Value library = Value::object();
     library.set("name", name);
-    library.set("sha1", digest_hex(*bytes, Digest::Kind::sha1));
-    library.set("url", fabric_maven.base() + "/");
+    library.set("sha1", file.sha1);
+    library.set("url", files_.base() + "/fabric-maven/");
     libraries.push_back(std::move(library));
   }
   Value profile = Value::object();
-  profile.set("id", "fabric-loader-" + s(kFabricLoaderVersion) + "-" + s(kMinecraftVersion));
-  profile.set("inheritsFrom", kMinecraftVersion);
+  profile.set("id", "fabric-loader-" + loader_version + "-" + minecraft);
   profile.set("libraries", std::move(libraries));
-  profile.set("mainClass", "net.fabricmc.loader.impl.launch.knot.KnotClient");
-  profile.set("type", "release");
-  fabric_meta.on("GET",
-                 "/v2/versions/loader/" + s(kMinecraftVersion) + "/" + s(kFabricLoaderVersion) +
-                     "/profile/json",
-                 Reply::json(200, formats::write_compact(profile)));
-
-  // The Forge installer at its repository address (the game jar installs itself).
-  const std::string coordinate = s(kMinecraftVersion) + "-" + s(kForgeLoaderVersion);
-  Reply installer = Reply::empty(200);
-  installer.body = game_jar_;
-  forge_maven.on(
-      "GET", "/net/minecraftforge/forge/" + coordinate + "/forge-" + coordinate + "-installer.jar",
-      std::move(installer));
+  publish("/fabric-meta/v2/versions/loader/" + minecraft + "/" + loader_version + "/profile/json",
+          formats::write_compact(profile));
 }
 
-void FakeWorld::script_mod_repository() {
-  struct Build {
-    std::string loader;
-    std::string url;
-    std::string filename;
-    std::string sha1;
-  };
-  std::vector<Build> builds;
-  for (const auto& [loader, filename] :
-       {std::pair{"fabric", "CustomSkinLoader_Fabric-14.20.jar"},
-        std::pair{"forge", "CustomSkinLoader_ForgeV2-14.20.jar"}}) {
-    const std::string jar = make_jar(
-        filename,
-        {{"customskinloader/README.txt", std::string("Skin loader for ") + loader + ".\n"}});
-    builds.push_back({loader, host_file(std::string("/mods/") + filename, jar), filename,
-                      digest_hex(jar, Digest::Kind::sha1)});
-  }
-  mod_repository.on("GET", "/v2/project/idMHQ4n2/version", [builds](const RecordedRequest& r) {
-    Value versions = Value::array();
-    for (const auto& build : builds) {
-      if (query_value(r.target, "loaders") != "[%22" + build.loader + "%22]") continue;
-      if (query_value(r.target, "game_versions") != "[%22" + s(kMinecraftVersion) + "%22]") {
-        continue;
-      }
-      Value hashes = Value::object();
-      hashes.set("sha1", build.sha1);
-      Value file = Value::object();
-      file.set("filename", build.filename);
-      file.set("hashes", std::move(hashes));
-      file.set("primary", true);
-      file.set("url", build.url);
-      Value files = Value::array();
-      files.push_back(std::move(file));
-      Value version = Value::object();
-      version.set("files", std::move(files));
-      version.set("game_versions", Value(Value::Array{Value(kMinecraftVersion)}));
-      version.set("loaders", Value(Value::Array{Value(build.loader)}));
-      version.set("version_number", "14.20");
-      versions.push_back(std::move(version));
+PublishedFile FakeWorld::add_forge_installer(const std::string& minecraft,
+                                             const std::string& loader_version) {
+  const std::string both = minecraft + "-" + loader_version;
+  return publish(
+      "/forge-maven/net/minecraftforge/forge/" + both + "/forge-" + both + "-installer.jar",
+      testing::read_file(VESKO_FAKE_FORGE_INSTALLER_JAR));
+}
+
+void FakeWorld::add_skin_loader(const std::string& minecraft, const std::string& key) {
+  const std::string name =
+      key == "forge" ? "CustomSkinLoader_ForgeV2-14.20.jar" : "CustomSkinLoader_Fabric-14.20.jar";
+  const auto jar = publish_zip("/files/skin/" + name, {{"customskinloader/Mod.class", key}});
+  const std::string reply =
+      R"([{"files":[{"url":")" + jar.url + R"(","filename":")" + name + R"(","primary":true}]}])";
+  skin_loader_replies_[minecraft + "/" + key] = reply;
+  files_.on("GET", "/modrinth/v2/project/idMHQ4n2/version", [this](const RecordedRequest& r) {
+    for (const auto& [wanted, body] : skin_loader_replies_) {
+      const auto slash = wanted.find('/');
+      const std::string target = "/modrinth/v2/project/idMHQ4n2/version?game_versions=[%22" +
+                                 wanted.substr(0, slash) + "%22]&loaders=[%22" +
+                                 wanted.substr(slash + 1) + "%22]";
+      if (r.target == target) return Reply::json(200, body);
     }
-    return Reply::json(200, formats::write_compact(versions));
+    return Reply::json(200, "[]");
   });
 }
 
-std::optional<FakeWorld::Runtime> FakeWorld::runtime() {
-  std::lock_guard lock(runtime_mutex_);
-  if (runtime_) return *runtime_;
-  runtime_.emplace();
-  if (options_.java_home.empty()) return std::nullopt;
-  const platform::JavaRuntimeProfile profile = platform::host_java_runtime_profile();
-  Runtime r;
-  r.name = "OpenJDK17U-jre_" + profile.architecture + "_" + profile.os + "_hotspot.tar.gz";
-  const fs::path archive = options_.work_dir / r.name;
-  testing::write_tar_gz_folder(archive, options_.java_home, "jdk-17-jre",
-                               {"bin", "conf", "lib", "release"});
-  std::string bytes = testing::read_file(archive);
-  Digest d(Digest::Kind::sha256);
-  d.update(bytes);
-  r.checksum = d.hex();
-  r.size = bytes.size();
-  host_file("/java/" + r.name, std::move(bytes));
-  runtime_ = r;
-  return r;
+namespace {
+
+formats::LauncherPack pack_of(std::string id, std::string loader, std::string loader_version,
+                              const PublishedFile& archive) {
+  formats::LauncherPack pack;
+  pack.name = id + " (test)";
+  pack.id = std::move(id);
+  pack.version = "1.0.0";
+  pack.minecraft_version = "1.20.1";
+  pack.loader = std::move(loader);
+  pack.loader_version = std::move(loader_version);
+  pack.mod_count = 2;
+  pack.total_size_bytes = 1234;
+  pack.description = "A pack served by the fake world";
+  pack.archive_url = archive.url;
+  pack.archive_sha1 = archive.sha1;
+  return pack;
 }
 
-void FakeWorld::script_java_vendor() {
-  java_vendor.on("GET", s(java_manager::kLatestJava17Path), [this](const RecordedRequest& request) {
-    const platform::JavaRuntimeProfile profile = platform::host_java_runtime_profile();
-    // Only this platform's query has a runtime; any other gets none.
-    if (request.target != java_manager::latest_java17_url("", profile)) {
-      return Reply::json(200, "[]");
-    }
-    const std::optional<Runtime> r = runtime();
-    if (!r) return Reply::json(200, "[]");
-    Value package = Value::object();
-    package.set("checksum", r->checksum);
-    package.set("link", files.base() + "/java/" + r->name);
-    package.set("name", r->name);
-    package.set("size", r->size);
-    Value binary = Value::object();
-    binary.set("architecture", profile.architecture);
-    binary.set("image_type", profile.image_type);
-    binary.set("os", profile.os);
-    binary.set("package", std::move(package));
-    Value version = Value::object();
-    version.set("major", 17);
-    Value asset = Value::object();
-    asset.set("binary", std::move(binary));
-    asset.set("version", std::move(version));
-    return Reply::json(200, formats::write_compact(Value(Value::Array{std::move(asset)})));
-  });
+}  // namespace
+
+formats::LauncherPack FakeWorld::fabric_pack() {
+  auto pack =
+      pack_of("fabric-pack", "Fabric", "0.15.11",
+              publish_zip("/files/packs/fabric-pack-mods.zip",
+                          {{"mods/sodium.jar", "sodium"}, {"mods/lithium.jar", "lithium"}}));
+  pack.asset_index_id = "stale";  // the install writes the version's own id
+  return pack;
 }
 
-void FakeWorld::script_catalogue() {
-  Value packs = Value::array();
-  const auto add_pack = [&](std::string_view id, std::string name, std::string loader,
-                            std::string_view loader_version, std::string description,
-                            std::vector<std::string> mods) {
-    std::vector<testing::ZipEntrySpec> entries{{"mods/", ""}};
-    for (const auto& mod : mods) {
-      entries.emplace_back("mods/" + mod,
-                           make_jar(s(id) + "-" + mod, {{"fabric.mod.json", "{}\n"}}));
-    }
-    entries.emplace_back("config/" + s(id) + ".toml", "welcome = true\n");
-    const fs::path zip = options_.work_dir / "packs" / (s(id) + ".zip");
-    fs::create_directories(zip.parent_path());
-    testing::write_zip(zip, entries);
-    std::string bytes = testing::read_file(zip);
-    Value pack = Value::object();
-    pack.set("id", id);
-    pack.set("name", std::move(name));
-    pack.set("version", "1.0.0");
-    pack.set("minecraftVersion", kMinecraftVersion);
-    pack.set("loader", std::move(loader));
-    pack.set("loaderVersion", loader_version);
-    pack.set("modCount", mods.size());
-    pack.set("totalSizeBytes", bytes.size());
-    pack.set("description", std::move(description));
-    pack.set("archiveSha1", digest_hex(bytes, Digest::Kind::sha1));
-    pack.set("archiveUrl", host_file("/packs/" + s(id) + "/mods.zip", std::move(bytes)));
-    return pack;
-  };
-  packs.push_back(add_pack(kFabricPackId, "Vesko Fabric", "fabric", kFabricLoaderVersion,
-                           "A light Fabric pack: performance mods and a welcome screen.",
-                           {"vesko-welcome-1.0.jar", "vesko-hud-1.0.jar"}));
-  Value forge = add_pack(kForgePackId, "Vesko Forge", "forge", kForgeLoaderVersion,
-                         "The classic Forge pack.", {"vesko-forge-welcome-1.0.jar"});
-  forge.set("forgeVersionId", kForgeVersionId);
-  forge.set("forgeInstallerSha1", digest_hex(game_jar_, Digest::Kind::sha1));
-  packs.push_back(std::move(forge));
-  Value catalogue = Value::object();
-  catalogue.set("launcherVersion", kLauncherVersion);
-  catalogue.set("packs", std::move(packs));
-  catalogue_ = formats::write_compact(catalogue);
+formats::LauncherPack FakeWorld::forge_pack() {
+  auto pack =
+      pack_of("forge-pack", "forge", "47.2.0",
+              publish_zip("/files/packs/forge-pack-instance.zip", {{"mods/create.jar", "create"},
+                                                                   {"config/create.toml", "a=1"},
+                                                                   {"options.txt", "fov:70"}}));
+  pack.archive_type = "instance";
+  return pack;
 }
 
 }  // namespace vesko::fakes

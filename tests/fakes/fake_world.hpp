@@ -1,138 +1,111 @@
-// The launcher's whole outside world on loopback, made of the fakes: the
-// network's site on both bases (accounts, catalogue, news, join tokens, play
-// time), the game publisher's version metadata and asset store, the Java
-// runtime vendor, Fabric's metadata and repository, the Forge repository, the
-// mod repository and a file host. Its documents agree with each other: every
-// digest it announces is the digest of the bytes it serves, every address it
-// names is one of its own.
+// A loopback world for the pack install: the network's site with its
+// catalogue (two bases), and one file host that plays every other outside
+// service: the publisher's version metadata and asset object store, Fabric's
+// metadata service and repository, the Forge repository, the mod repository
+// and the hosts of pack archives and jars. Everything it serves is made
+// here (small real jars and zips), with its SHA-1.
 //
-//   FakeWorld world({.work_dir = dir, .game_jar = jar, .java_home = "/usr/lib/jvm/..."});
-//   net::Endpoints endpoints = world.endpoints();
-//   world.observe([](const FakeWorld::Service& s, const RecordedRequest& r, int status,
-//                    std::size_t bytes) { ... });
-//   ... sign in as FakeWorld::kIdentity / kPassword, install kFabricPackId ...
-//   world.total_play_seconds()
+//   FakeWorld world;                      // empty; or FakeWorld::with_packs()
+//   world.add_game_version({});           // 1.20.1: client, libraries, natives, assets
+//   world.set_packs({world.fabric_pack()});
+//   InstallServices services{.endpoints = world.endpoints()};
+//   world.files().requests()              // what the install asked for
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <functional>
-#include <future>
+#include <map>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "fakes/fake_server.hpp"
 #include "fakes/fake_site.hpp"
+#include "formats/launcher_pack.hpp"
 #include "net/endpoints.hpp"
+#include "support/temp_dir.hpp"
 
 namespace vesko::fakes {
 
+struct PublishedFile {
+  std::string url;
+  std::string sha1;
+  std::uint64_t size = 0;
+};
+
+struct FakeGameVersion {
+  std::string id = "1.20.1";
+  std::string asset_index_id = "5";
+  std::size_t libraries = 2;
+  std::size_t asset_objects = 3;
+  std::size_t asset_object_size = 100;
+};
+
 class FakeWorld {
  public:
-  // The test player: signs in with either identity and this password.
-  static constexpr std::string_view kIdentity = FakeAccount::kNickname;
-  static constexpr std::string_view kEmail = "steve@example.test";
-  static constexpr std::string_view kPassword = "local-world";
+  FakeWorld();
+  // A world on three consecutive loopback ports from `first_port`: the site's
+  // "www" base, its bare base and the file host (0: ports the system picks).
+  explicit FakeWorld(int first_port);
+  // A world that serves 1.20.1, Fabric loader 0.15.11, Forge 47.2.0, the skin
+  // loader builds and a catalogue with fabric_pack() and forge_pack().
+  static std::unique_ptr<FakeWorld> with_packs();
 
-  static constexpr std::string_view kMinecraftVersion = "1.20.1";
-  static constexpr std::string_view kAssetIndexId = "5";
-  static constexpr std::string_view kFabricPackId = "vesko-fabric";
-  static constexpr std::string_view kFabricLoaderVersion = "0.15.11";
-  static constexpr std::string_view kForgePackId = "vesko-forge";
-  static constexpr std::string_view kForgeLoaderVersion = "47.2.0";
-  static constexpr std::string_view kForgeVersionId = "1.20.1-forge-47.2.0";
-  // The launcher version the catalogue names (the current one: no update offered).
-  static constexpr std::string_view kLauncherVersion = "0.1.18";
-  // Game assets the publisher's index lists.
-  static constexpr int kAssetObjects = 48;
-
-  struct Options {
-    // Where the world writes the archives it serves; must exist.
-    std::filesystem::path work_dir{};
-    // First of ten consecutive loopback ports, in the order of services();
-    // 0: every server on a port the system picks.
-    int first_port = 0;
-    // The game jar (Fabric's loader library and the Forge installer); empty:
-    // a placeholder jar that runs nothing.
-    std::filesystem::path game_jar{};
-    // A Java 17 home packed as the vendor's runtime (bin, conf, lib and
-    // release), on the first request for it; empty: the vendor has no runtime.
-    std::filesystem::path java_home{};
-  };
-
-  struct Service {
-    std::string name;
-    std::string base;
-    std::string serves;
-    FakeServer* server;
-  };
-
-  explicit FakeWorld(Options options);
-  ~FakeWorld();
-  FakeWorld(const FakeWorld&) = delete;
-  FakeWorld& operator=(const FakeWorld&) = delete;
-
-  // Every outside address of the launcher, pointing at this world.
   net::Endpoints endpoints() const;
-  // The ten servers in port order: site (www), site (bare), publisher, asset
-  // store, Java vendor, Fabric metadata, Fabric repository, Forge repository,
-  // mod repository, file host.
-  const std::vector<Service>& services() const { return services_; }
+  FakeSitePair& site() { return site_; }
+  FakeServer& files() { return files_; }
 
-  using Observer = std::function<void(const Service& service, const RecordedRequest& request,
-                                      int status, std::size_t body_bytes)>;
-  // `observer` is told of every later request to any of the servers.
-  void observe(Observer observer);
+  // Serves `bytes` at `path` of the file host.
+  PublishedFile publish(const std::string& path, std::string bytes);
+  // A zip of (name, content) entries, served at `path`.
+  PublishedFile publish_zip(const std::string& path,
+                            const std::vector<std::pair<std::string, std::string>>& entries);
 
-  // Seconds of play reported to either site base so far.
-  std::uint64_t total_play_seconds() const { return play_seconds_.load(); }
-  // The catalogue as served.
-  const std::string& catalogue_json() const { return catalogue_; }
+  void set_packs(const std::vector<formats::LauncherPack>& packs);
+  void add_game_version(const FakeGameVersion& version);
+  // Asset objects of the given bodies, each served at its hash; with the
+  // index `index_id` listing them as "obj/<n>". Replaces an earlier index.
+  PublishedFile add_asset_index(const std::string& index_id,
+                                const std::vector<std::string>& bodies);
+  // Fabric's profile and libraries; `loader_jar` is the loader library's
+  // bytes (empty: a small placeholder jar).
+  void add_fabric_loader(const std::string& minecraft, const std::string& loader_version,
+                         const std::string& loader_jar = "");
+  // The stand-in installer jar (built from tests/fakes/java), in the Forge repository.
+  PublishedFile add_forge_installer(const std::string& minecraft,
+                                    const std::string& loader_version);
+  // The mod repository's versions for (minecraft, loader key) and their jars.
+  void add_skin_loader(const std::string& minecraft, const std::string& key);
 
-  FakeSite www;
-  FakeSite bare;
-  FakeServer publisher;
-  FakeServer assets;
-  FakeServer java_vendor;
-  FakeServer fabric_meta;
-  FakeServer fabric_maven;
-  FakeServer forge_maven;
-  FakeServer mod_repository;
-  FakeServer files;
+  // Packs served by the file host: a mods archive (Fabric) and a
+  // whole-instance archive (Forge), both with a SHA-1.
+  formats::LauncherPack fabric_pack();
+  formats::LauncherPack forge_pack();
+
+  // Each asset object request waits this long before its reply.
+  void set_asset_delay(std::chrono::milliseconds delay) { asset_delay_ = delay; }
+  // The most asset object requests that were open at once.
+  std::size_t asset_max_in_flight() const { return asset_max_in_flight_; }
+  std::size_t asset_requests() const { return asset_requests_; }
 
  private:
-  // Serves `bytes` at `path` on the file host; gives its address.
-  std::string host_file(const std::string& path, std::string bytes);
-  std::string make_jar(const std::string& name,
-                       const std::vector<std::pair<std::string, std::string>>& entries);
-  void script_site(FakeSite& site);
-  void script_publisher();
-  void script_loaders();
-  void script_mod_repository();
-  void script_java_vendor();
-  void script_catalogue();
+  void serve_asset_object(const std::string& hash, const std::string& body);
 
-  struct Runtime {
-    std::string name;
-    std::string checksum;
-    std::uint64_t size = 0;
-  };
-  // Packs the runtime on first use; later calls wait for the same result.
-  std::optional<Runtime> runtime();
-
-  Options options_;
-  std::vector<Service> services_;
-  std::string game_jar_;
-  std::string catalogue_;
-  std::atomic<std::uint64_t> play_seconds_{0};
-  std::mutex runtime_mutex_;
-  std::optional<std::optional<Runtime>> runtime_;
+  testing::TempDir scratch_;
+  FakeSitePair site_;
+  FakeServer files_;
+  std::chrono::milliseconds asset_delay_{0};
+  std::atomic<std::size_t> asset_in_flight_{0};
+  std::atomic<std::size_t> asset_max_in_flight_{0};
+  std::atomic<std::size_t> asset_requests_{0};
+  std::size_t zips_made_ = 0;
+  // "minecraft/key" -> the mod repository's reply.
+  std::map<std::string, std::string> skin_loader_replies_;
 };
+
+// The SHA-1 of `bytes` as lower-case hex.
+std::string sha1_hex(std::string_view bytes);
 
 }  // namespace vesko::fakes

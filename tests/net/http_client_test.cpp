@@ -43,6 +43,12 @@ TEST(ClientSettings, EveryFamilyHasItsSettings) {
       {"catalogue", catalogue_client, {"VeskoNetwork-Launcher/0.1.2", seconds(4), seconds(10), 10}},
       {"java vendor", java_vendor_client, {std::nullopt, std::nullopt, std::nullopt, 10}},
       {"main", main_client, {"Vekso-Launcher/0.1.2", std::nullopt, std::nullopt, 10}},
+      {"install",
+       install_client,
+       {"Vekso-Launcher/0.1.2", seconds(30), std::nullopt, 10, seconds(60)}},
+      {"fabric profile",
+       fabric_profile_client,
+       {"VeskoNetwork-Launcher/0.1.2", seconds(30), std::nullopt, 10, seconds(60)}},
   };
   for (const auto& c : cases) EXPECT_EQ(c.settings, c.expected) << c.name;
 }
@@ -197,6 +203,26 @@ TEST(HttpClient, FailuresBeforeTheHeadAreSendFailuresAndAfterItBodyFailures) {
       EXPECT_EQ(response->body.error(), c.error);
     }
   }
+}
+
+TEST(HttpClient, AStalledTransferFailsAfterTheStallLimit) {
+  FakeServer server;
+  server.on("GET", "/slow-head", Reply::text(200, "late").with_delay(4s));
+  Reply stall = Reply::text(200, std::string(1000, 'y'));
+  stall.cut_after = 10;
+  stall.stall_after_cut = 4s;
+  server.on("GET", "/slow-body", stall);
+  ClientSettings s = install_client;
+  s.stall_timeout = 1s;
+  const auto client = client_with(s);
+  const auto started = std::chrono::steady_clock::now();
+  const auto no_head = client.send(Request::get(server.base() + "/slow-head"));
+  ASSERT_FALSE(no_head.ok());
+  EXPECT_EQ(no_head.error(), send_error(server.base() + "/slow-head"));
+  const auto no_body = client.send(Request::get(server.base() + "/slow-body"));
+  ASSERT_TRUE(no_body.ok());
+  EXPECT_EQ(no_body->body.error(), kBodyError);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 7s);
 }
 
 TEST(HttpClient, FollowsAtMostTenRedirectsAndOnlyToHttp) {

@@ -1,10 +1,9 @@
 // vesko-local-world: every outside service of the launcher on this machine's
-// loopback (the test kit's FakeWorld), for a launcher built against it
+// loopback (the test kit's LocalWorld), for a launcher built against it
 // (cmake -C cmake/local-world.cmake). Prints its addresses and what it serves,
 // then one line per request, until interrupted.
 //
-// usage: vesko-local-world [--first-port N] [--work-dir DIR] [--game-jar JAR]
-//                          [--java-home DIR]
+// usage: vesko-local-world [--first-port N] [--work-dir DIR] [--java-home DIR]
 #include <signal.h>
 #include <unistd.h>
 
@@ -17,18 +16,20 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
-#include "fakes/fake_world.hpp"
+#include "fakes/local_world.hpp"
+#include "net/endpoints.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using vesko::fakes::FakeWorld;
+using vesko::fakes::LocalWorld;
 
 struct Arguments {
   int first_port = VESKO_LOCAL_WORLD_FIRST_PORT;
   fs::path work_dir;
-  fs::path game_jar = VESKO_LOCAL_WORLD_GAME_JAR;
   fs::path java_home;
 };
 
@@ -48,11 +49,9 @@ bool parse(int argc, char** argv, Arguments& out) {
     const char* value = argv[++i];
     if (name == "--first-port") {
       out.first_port = std::atoi(value);
-      if (out.first_port <= 0 || out.first_port > 65526) return false;
+      if (out.first_port <= 0 || out.first_port > 65533) return false;
     } else if (name == "--work-dir") {
       out.work_dir = value;
-    } else if (name == "--game-jar") {
-      out.game_jar = value;
     } else if (name == "--java-home") {
       out.java_home = value;
     } else {
@@ -75,27 +74,57 @@ std::string clock_text() {
   return text;
 }
 
-void print_banner(const FakeWorld& world, const Arguments& args) {
+// The addresses of the launcher built beside this program that are not this
+// world's: a launcher configured for other ports or paths would miss it.
+std::vector<std::string> mismatches(const vesko::net::Endpoints& world) {
+  const vesko::net::Endpoints& built = vesko::net::Endpoints::production();
+  const std::pair<std::string, std::string> pairs[] = {
+      {built.site_bases.at(0), world.site_bases.at(0)},
+      {built.site_bases.at(1), world.site_bases.at(1)},
+      {built.version_metadata_base, world.version_metadata_base},
+      {built.asset_object_store_base, world.asset_object_store_base},
+      {built.java_vendor_api_base, world.java_vendor_api_base},
+      {built.fabric_meta_base, world.fabric_meta_base},
+      {built.fabric_maven_base, world.fabric_maven_base},
+      {built.forge_maven_base, world.forge_maven_base},
+      {built.modrinth_api_base, world.modrinth_api_base},
+  };
+  std::vector<std::string> out;
+  for (const auto& [launcher, here] : pairs) {
+    if (launcher != here) out.push_back(launcher + " (the world serves " + here + ")");
+  }
+  return out;
+}
+
+void print_banner(const LocalWorld& world, const Arguments& args) {
   std::printf("vesko local world: every outside service of the launcher on loopback\n\n");
   for (const auto& service : world.services()) {
-    std::printf("  %-15s %-24s %s\n", service.name.c_str(), service.base.c_str(),
+    std::printf("  %-15s %-40s %s\n", service.name.c_str(), service.base.c_str(),
                 service.serves.c_str());
   }
   std::printf("\n  sign in as      %s (or %s), password %s\n",
-              std::string(FakeWorld::kIdentity).c_str(), std::string(FakeWorld::kEmail).c_str(),
-              std::string(FakeWorld::kPassword).c_str());
-  std::printf("  packs           %s (Fabric %s), %s (Forge %s), game %s\n",
-              std::string(FakeWorld::kFabricPackId).c_str(),
-              std::string(FakeWorld::kFabricLoaderVersion).c_str(),
-              std::string(FakeWorld::kForgePackId).c_str(),
-              std::string(FakeWorld::kForgeLoaderVersion).c_str(),
-              std::string(FakeWorld::kMinecraftVersion).c_str());
-  std::printf("  game jar        %s\n",
-              args.game_jar.empty() ? "(placeholder: runs nothing)" : args.game_jar.c_str());
+              std::string(LocalWorld::kIdentity).c_str(), std::string(LocalWorld::kEmail).c_str(),
+              std::string(LocalWorld::kPassword).c_str());
+  std::printf("  packs           %s (Fabric %s), %s (Forge %s), game %s; the game plays %d s\n",
+              std::string(LocalWorld::kFabricPackId).c_str(),
+              std::string(LocalWorld::kFabricLoaderVersion).c_str(),
+              std::string(LocalWorld::kForgePackId).c_str(),
+              std::string(LocalWorld::kForgeLoaderVersion).c_str(),
+              std::string(LocalWorld::kMinecraftVersion).c_str(), LocalWorld::kPlayMillis / 1000);
   std::printf("  Java runtime    %s\n",
               args.java_home.empty() ? "(none)"
                                      : (args.java_home.string() + ", packed on request").c_str());
-  std::printf("  work folder     %s\n\nready; Ctrl+C stops the world\n", args.work_dir.c_str());
+  std::printf("  work folder     %s\n", args.work_dir.c_str());
+  const auto other = mismatches(world.endpoints());
+  if (other.empty()) {
+    std::printf("  launcher        the vesko-launcher built beside this program uses this world\n");
+  } else {
+    std::printf(
+        "  launcher        the vesko-launcher built beside this program does not use this "
+        "world:\n");
+    for (const auto& line : other) std::printf("                  %s\n", line.c_str());
+  }
+  std::printf("\nready; Ctrl+C stops the world\n");
   std::fflush(stdout);
 }
 
@@ -104,8 +133,7 @@ void print_banner(const FakeWorld& world, const Arguments& args) {
 int main(int argc, char** argv) {
   Arguments args;
   if (!parse(argc, argv, args)) {
-    std::fprintf(stderr,
-                 "usage: %s [--first-port N] [--work-dir DIR] [--game-jar JAR] [--java-home DIR]\n",
+    std::fprintf(stderr, "usage: %s [--first-port N] [--work-dir DIR] [--java-home DIR]\n",
                  argv[0]);
     return 2;
   }
@@ -129,16 +157,14 @@ int main(int argc, char** argv) {
   }
   int code = 0;
   try {
-    FakeWorld world({.work_dir = args.work_dir,
-                     .first_port = args.first_port,
-                     .game_jar = args.game_jar,
-                     .java_home = args.java_home});
+    LocalWorld world(
+        {.work_dir = args.work_dir, .first_port = args.first_port, .java_home = args.java_home});
     std::mutex out;
-    world.observe([&](const FakeWorld::Service& service, const vesko::fakes::RecordedRequest& r,
-                      int status, std::size_t bytes) {
+    world.observe([&](std::string_view service, const vesko::fakes::RecordedRequest& r, int status,
+                      std::size_t bytes) {
       std::lock_guard lock(out);
-      std::printf("%s %-14s %s %s -> %d, %zu bytes", clock_text().c_str(), service.name.c_str(),
-                  r.method.c_str(), r.target.c_str(), status, bytes);
+      std::printf("%s %-14s %s %s -> %d, %zu bytes", clock_text().c_str(),
+                  std::string(service).c_str(), r.method.c_str(), r.target.c_str(), status, bytes);
       if (r.path == "/api/launcher/playtime" && status / 100 == 2) {
         std::printf(" (play time in total: %llu s)",
                     static_cast<unsigned long long>(world.total_play_seconds()));

@@ -1,5 +1,7 @@
 #include "commands/downloader/catalogue.hpp"
 
+#include "commands/downloader/path_rules.hpp"
+
 #include <fstream>
 #include <iterator>
 
@@ -105,6 +107,11 @@ Result<std::string> check_updates(const CatalogueServices& services,
   const fs::path root = given(install_root) ? fs::path(*install_root) : *data_dir / "instances";
 
   formats::UpdateCheckResult result;
+  for (const auto& pack : manifest->packs) {
+    if (Status plain = check_plain_name("Pack id", pack.id); !plain) {
+      return std::move(plain).take_error();
+    }
+  }
   for (const auto& pack : manifest->packs) {
     switch (installed_state(root, pack)) {
       case PackState::fresh:

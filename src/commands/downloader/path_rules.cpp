@@ -188,4 +188,20 @@ bool is_dll_file_name(const std::filesystem::path& path) {
   return lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".dll") == 0;
 }
 
+bool is_plain_name(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (char c : name) {
+    if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+      return false;
+  }
+  return true;
+}
+
+Status check_plain_name(std::string_view what, std::string_view name) {
+  if (is_plain_name(name)) return {};
+  std::string text(what);
+  text.append(" \"").append(utf8::decode_lossy(name)).append("\" is not a plain file name.");
+  return fail(std::move(text));
+}
+
 }  // namespace vesko::downloader

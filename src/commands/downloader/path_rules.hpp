@@ -9,6 +9,8 @@
 #include <optional>
 #include <string_view>
 
+#include "core/result.hpp"
+
 namespace vesko::downloader {
 
 // The location of an archive entry relative to the target folder, or none
@@ -33,5 +35,14 @@ std::optional<std::filesystem::path> is_pack_managed_entry(const std::filesystem
 // Whether the file name is valid UTF-8 and ends with ".dll", ASCII case
 // ignored.
 bool is_dll_file_name(const std::filesystem::path& path);
+
+// Whether `name` from outside can be one file or folder name on every
+// system: not empty, not "." or "..", no "/", "\", ":" and no control
+// character (NUL included).
+bool is_plain_name(std::string_view name);
+
+// Ok for a plain name; otherwise the failure `{what} "{name}" is not a plain
+// file name.` (`what` starts with a capital: "Pack id").
+Status check_plain_name(std::string_view what, std::string_view name);
 
 }  // namespace vesko::downloader

@@ -27,8 +27,6 @@ using formats::Value;
 
 namespace {
 
-constexpr std::string_view kVersionManifestPath = "/mc/game/version_manifest_v2.json";
-
 // The bridge properties leave the argument list for a Java argument file
 // that only the player can read; the list keeps "@file" in their place.
 struct BridgeArgFile {
@@ -112,8 +110,7 @@ Result<Value> load_minecraft_profile(const fs::path& instance_dir,
 
   auto client = net::HttpClient::build(client_settings);
   if (!client) return fail("Could not prepare Mojang metadata client: " + client.error());
-  auto manifest_reply = client->send(
-      net::Request::get(endpoints.version_metadata_base + std::string(kVersionManifestPath)));
+  auto manifest_reply = client->send(net::Request::get(net::version_manifest_url(endpoints)));
   if (!manifest_reply) return fail("Could not fetch Minecraft manifest: " + manifest_reply.error());
   if (!manifest_reply->body) {
     return fail("Could not fetch Minecraft manifest: " + manifest_reply->body.error());

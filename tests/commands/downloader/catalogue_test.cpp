@@ -283,5 +283,15 @@ TEST(PercentEncode, KeepsOnlyUnreservedCharacters) {
   EXPECT_EQ(percent_encode("a b+c=d&e?#%"), "a%20b%2Bc%3Dd%26e%3F%23%25");
 }
 
+TEST_F(Catalogue, CheckUpdatesRefusesAPackIdThatIsNoPlainName) {
+  const fs::path root = dir_ / "root";
+  testing::write_file(dir_ / "pack.json", R"({"version":"1"})");  // what "../pack.json" would read
+  for (const char* id : {"..", "../x", "a/b", "C:"}) {
+    sites_.www.script(SiteRoute::manifest, Reply::json(200, manifest_json({pack_json(id, "1")})));
+    EXPECT_EQ(check_updates(services(), env_, root.string()).error(),
+              "Pack id \"" + std::string(id) + "\" is not a plain file name.");
+  }
+}
+
 }  // namespace
 }  // namespace vesko::downloader

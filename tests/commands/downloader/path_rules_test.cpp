@@ -120,5 +120,31 @@ TEST(IsDllFileName, LooksAtTheFileNameIgnoringAsciiCase) {
   EXPECT_FALSE(is_dll_file_name("x.dll/.."));
 }
 
+TEST(IsPlainName, OneNameWithoutFoldersDrivesOrControls) {
+  struct Case {
+    std::string name;
+    bool plain;
+  } cases[] = {
+      {"survival", true},
+      {"1.20.1", true},
+      {"fabric-loader-0.15.jar", true},
+      {"..", false},
+      {".", false},
+      {"", false},
+      {"a/b", false},
+      {"a\\b", false},
+      {"C:", false},
+      {"x:y", false},
+      {"../x", false},
+      {std::string("a\0b", 3), false},
+      {"tab\tname", false},
+      {"\xd1\x81\xd0\xb1", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_plain_name(c.name), c.plain) << c.name;
+  EXPECT_TRUE(check_plain_name("Pack id", "survival").ok());
+  EXPECT_EQ(check_plain_name("Pack id", "../x").error(),
+            "Pack id \"../x\" is not a plain file name.");
+}
+
 }  // namespace
 }  // namespace vesko::downloader

@@ -36,8 +36,8 @@ except ImportError:  # reported as a skip in main()
 
 PLAYER, PASSWORD = "Steve_1", "local-world"
 FABRIC, FORGE = "Vesko Fabric", "Vesko Forge"
-# Services whose requests are downloads (the rest is metadata asked on every install).
-DOWNLOAD_SERVICES = ("files", "assets", "fabric-maven", "forge-maven")
+# Requests for files (the rest is metadata asked on every install).
+DOWNLOADS = re.compile(r"(\.jar|\.zip|\.tar\.gz)$|^/objects/")
 failures = []
 
 
@@ -46,6 +46,13 @@ def check(name, condition, detail=""):
           flush=True)
     if not condition:
         failures.append(name)
+
+
+def in_order(seen, wanted):
+    """Whether the items of `wanted` occur in `seen` in that order (others may
+    come between); a plain kind such as "progress" matches any item of it."""
+    it = iter(seen)
+    return all(any(item == want or item[0] == want for item in it) for want in wanted)
 
 
 class World:
@@ -180,9 +187,12 @@ def main():
         hidden = wait_for(lambda: geometry(win, env)[4] == "IsUnMapped", 300, 0.2)
         texts = [t for k, t in statuses() if k == "status"]
         check("install progress shown", progress, statuses())
-        check("status texts in order",
-              texts[:2] == ["Checking Java...", f"Preparing {FABRIC}..."] and
-              texts[-2:] == ["Starting Minecraft...", "Minecraft is running"], texts)
+        check("status texts in order", in_order(texts, ["Checking Java...", f"Preparing {FABRIC}...",
+                                                        "Starting Minecraft...", "Minecraft is running"]),
+              texts)
+        check("the download progress comes between preparing and starting",
+              in_order(statuses(), [["status", f"Preparing {FABRIC}..."], "progress",
+                                    ["status", "Starting Minecraft..."]]), statuses())
         check("the window hides while the game runs", hidden)
         came_back = wait_for(lambda: geometry(win, env)[4] == "IsViewable", 60, 0.2)
         check("the window comes back when the game exits", came_back)
@@ -202,7 +212,7 @@ def main():
         stored = wait_for(lambda: os.path.exists(store) and json.load(open(store)), 10)
         totals = [v for k, v in (stored or {}).items() if k.startswith("playtime.")]
         check("the total play time is stored", bool(totals) and totals[0] >= 5000, stored)
-        downloads_first = [r for r in reqs if r[0] in DOWNLOAD_SERVICES]
+        downloads_first = [r for r in reqs if DOWNLOADS.search(r[2])]
         check("the first Play downloaded the pack", len(downloads_first) > 0)
         print(f"first Play: {len(reqs)} requests, {len(downloads_first)} downloads")
 
@@ -210,7 +220,7 @@ def main():
         start = play()
         wait_for(lambda: geometry(win, env)[4] == "IsUnMapped", 120, 0.2)
         wait_for(lambda: geometry(win, env)[4] == "IsViewable", 60, 0.2)
-        downloads = [r for r in world.requests(start) if r[0] in DOWNLOAD_SERVICES]
+        downloads = [r for r in world.requests(start) if DOWNLOADS.search(r[2])]
         check("a second Play downloads nothing", downloads == [], downloads)
 
         # --- Play: the Forge pack, up to the game's start ------------------------------------

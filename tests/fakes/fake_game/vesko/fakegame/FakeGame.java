@@ -14,7 +14,8 @@ import java.util.Properties;
 
 /**
  * A stand-in for the game, for tests of the launcher: it reads
- * "fake-game.properties" from its working directory (the instance) and
+ * "fake-game.properties" from its working directory (the instance), or else
+ * "config/fake-game.properties" (where a pack's archive can bring it), and
  *
  * <ul>
  *   <li>prints "fake-game started pid={pid}" to standard output and "fake-game stderr" to
@@ -34,10 +35,14 @@ public final class FakeGame {
 
   public static void main(String[] args) throws Exception {
     Properties config = new Properties();
-    try (InputStream in = new FileInputStream("fake-game.properties")) {
-      config.load(in);
-    } catch (IOException e) {
-      // No file: the defaults below.
+    // The instance's own file, else the one a pack archive brings in config/.
+    for (String name : new String[] {"fake-game.properties", "config/fake-game.properties"}) {
+      try (InputStream in = new FileInputStream(name)) {
+        config.load(in);
+        break;
+      } catch (IOException e) {
+        // No file: the next, or the defaults below.
+      }
     }
     int exitCode = Integer.parseInt(config.getProperty("exitCode", "0"));
     long liveMillis = Long.parseLong(config.getProperty("liveMillis", "0"));

@@ -1,0 +1,25 @@
+// Many GET requests at once on the calling thread, through libcurl's multi
+// interface: requests start in list order, at most `in_flight` are open at
+// a time, and each finished request is handed over as it ends. Connections
+// are kept and reused between the requests of one call.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/result.hpp"
+#include "net/http_client.hpp"
+
+namespace vesko::net {
+
+// `on_done(index, outcome)` runs on the calling thread, once per address, in
+// the order the requests end. The outcome is the response (its status and
+// whole body; the head's header list is left empty) or the client's failure
+// text, as HttpClient::send gives them.
+void fetch_all(const HttpClient& client, const std::vector<std::string>& urls,
+               std::size_t in_flight,
+               const std::function<void(std::size_t, Result<Response>)>& on_done);
+
+}  // namespace vesko::net

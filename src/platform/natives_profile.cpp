@@ -1,0 +1,33 @@
+#include "platform/natives_profile.hpp"
+
+namespace vesko::platform {
+
+NativesProfile windows_natives_profile() {
+  return {"windows", "natives-windows", ".dll"};
+}
+
+NativesProfile linux_natives_profile() {
+  return {"linux", "natives-linux", ".so"};
+}
+
+NativesProfile host_natives_profile() {
+#ifdef _WIN32
+  return windows_natives_profile();
+#else
+  return linux_natives_profile();
+#endif
+}
+
+bool is_native_library_name(const NativesProfile& profile, std::string_view file_name) {
+  const std::string& suffix = profile.library_suffix;
+  if (file_name.size() <= suffix.size()) return false;
+  const std::string_view end = file_name.substr(file_name.size() - suffix.size());
+  for (std::size_t i = 0; i < end.size(); ++i) {
+    char c = end[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != suffix[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace vesko::platform

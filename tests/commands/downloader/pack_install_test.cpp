@@ -1,0 +1,263 @@
+#include "commands/downloader/pack_install.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "commands/downloader/loader_install.hpp"
+#include "fakes/fake_world.hpp"
+#include "formats/json_value.hpp"
+#include "platform/environment.hpp"
+#include "support/temp_dir.hpp"
+
+namespace vesko::downloader {
+namespace {
+
+namespace fs = std::filesystem;
+using fakes::FakeWorld;
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+
+// Every file under `root` with its content, links and folders included.
+std::map<std::string, std::string> tree(const fs::path& root) {
+  std::map<std::string, std::string> out;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string rel = fs::relative(it->path(), root).string();
+    out[rel] = it->is_regular_file() ? read_file(it->path()) : std::string("<dir>");
+  }
+  return out;
+}
+
+std::vector<std::string> paths_of(const std::vector<fakes::RecordedRequest>& requests) {
+  std::vector<std::string> out;
+  for (const auto& r : requests) out.push_back(r.path);
+  return out;
+}
+
+class PackInstall : public ::testing::Test {
+ protected:
+  PackInstall() : world_(FakeWorld::with_packs()) {
+    env_.set("HOME", (dir_ / "home").string());
+    services_.endpoints = world_->endpoints();
+  }
+
+  Result<std::string> install(std::string_view id, std::optional<std::string> java = {}) {
+    return download_modpack(events_, services_, env_, id, (dir_ / "root").string(),
+                            java ? java : std::optional<std::string>(VESKO_JAVA_EXECUTABLE));
+  }
+
+  fs::path instance(std::string_view id) const { return dir_ / "root" / std::string(id); }
+
+  TempDir dir_;
+  std::unique_ptr<FakeWorld> world_;
+  platform::MapEnvironment env_;
+  InstallServices services_;
+  RecordingEventSink events_;
+};
+
+TEST_F(PackInstall, FabricPackEndToEndInStepOrder) {
+  auto reply = install("fabric-pack");
+  ASSERT_TRUE(reply.ok()) << reply.error();
+  const fs::path dir = instance("fabric-pack");
+  EXPECT_EQ(*reply, dir.string());
+
+  // The step order, as the outside services saw it.
+  const auto requests = paths_of(world_->files().requests());
+  std::vector<std::string> firsts;
+  for (const auto& p : requests) {
+    const std::string kind = p.rfind("/objects/", 0) == 0 ? "/objects/" : p;
+    if (firsts.empty() || firsts.back() != kind) firsts.push_back(kind);
+  }
+  const std::vector<std::string> expected = {
+      "/mc/game/version_manifest_v2.json",
+      "/v1/1.20.1.json",
+      "/fabric-meta/v2/versions/loader/1.20.1/0.15.11/profile/json",
+      "/v1/1.20.1/client.jar",
+      "/libraries/com/example/lib0/1.0/lib0-1.0.jar",
+      "/libraries/com/example/lib1/1.0/lib1-1.0.jar",
+      "/fabric-maven/net/fabricmc/fabric-loader/0.15.11/fabric-loader-0.15.11.jar",
+      "/fabric-maven/net/fabricmc/intermediary/1.20.1/intermediary-1.20.1.jar",
+      "/files/packs/fabric-pack-mods.zip",
+      "/modrinth/v2/project/idMHQ4n2/version",
+      "/files/skin/CustomSkinLoader_Fabric-14.20.jar",
+      "/libraries/org/lwjgl/lwjgl-natives-linux.jar",
+      "/indexes/5.json",
+      "/objects/",
+  };
+  EXPECT_EQ(firsts, expected);
+  EXPECT_EQ(world_->files().requests("/modrinth/v2/project/idMHQ4n2/version")[0].target,
+            "/modrinth/v2/project/idMHQ4n2/version?game_versions=[%221.20.1%22]&loaders=[%22"
+            "fabric%22]");
+
+  // What is on disk.
+  EXPECT_EQ(read_file(dir / "pack.json"), formats::write_launcher_pack_pretty([&] {
+              auto pack = world_->fabric_pack();
+              pack.asset_index_id = "5";
+              return pack;
+            }()));
+  EXPECT_NE(read_file(dir / "pack.json").find("\n  \"assetIndexId\": \"5\"\n}"), std::string::npos);
+  EXPECT_EQ(read_file(dir / "versions/1.20.1/1.20.1.json").substr(0, 24),
+            "{\n  \"assetIndex\": {\n    ");
+  EXPECT_TRUE(fs::exists(dir / "client.jar"));
+  EXPECT_TRUE(fs::exists(dir / "libraries/net/fabricmc/fabric-loader/0.15.11/"
+                               "fabric-loader-0.15.11.jar"));
+  EXPECT_EQ(read_file(dir / "mods/sodium.jar"), "sodium");
+  EXPECT_TRUE(fs::exists(dir / "mods/CustomSkinLoader_Fabric-14.20.jar"));
+  EXPECT_EQ(read_file(dir / "mods/.vesko-mods-ready"), *world_->fabric_pack().archive_sha1);
+  EXPECT_EQ(read_file(dir / "natives/.vesko-natives-ready"), "1.20.1:0.15.11");
+  EXPECT_EQ(read_file(dir / "natives/liblwjgl.so"), "so");
+  EXPECT_FALSE(fs::exists(dir / "natives-cache/lwjgl-natives-linux.jar"));
+  EXPECT_FALSE(fs::exists(dir / "natives/lwjgl.dll"));
+  EXPECT_TRUE(fs::is_directory(dir / "assets/minecraft"));
+  EXPECT_TRUE(fs::is_directory(dir / "assets/realms"));
+  EXPECT_TRUE(fs::exists(dir / "assets/indexes/5.json"));
+  EXPECT_FALSE(fs::exists(dir / ".vesko-forge-ready"));
+  EXPECT_FALSE(fs::exists(dir / "launcher_profiles.json"));
+
+  // Events: 0 of 1 first, 0 of 1 again when the assets begin, the total twice last.
+  const auto events = events_.events();
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(events.front().name, "download-progress");
+  EXPECT_EQ(events.front().payload_json, R"({"downloaded_bytes":0,"total_bytes":1})");
+  EXPECT_EQ(events.back().payload_json, R"({"downloaded_bytes":300,"total_bytes":300})");
+}
+
+TEST_F(PackInstall, ForgePackRunsTheInstallerWithTheRealJava) {
+  auto reply = install("forge-pack");
+  ASSERT_TRUE(reply.ok()) << reply.error();
+  const fs::path dir = instance("forge-pack");
+  EXPECT_EQ(read_file(dir / "launcher_profiles.json"),
+            "{\n  \"clientToken\": \"00000000-0000-0000-0000-000000000000\",\n"
+            "  \"profiles\": {},\n  \"selectedProfile\": \"\"\n}");
+  EXPECT_EQ(read_file(dir / ".vesko-forge-ready"), "1.20.1:47.2.0");
+  EXPECT_TRUE(fs::exists(dir / "versions/1.20.1-forge-47.2.0/1.20.1-forge-47.2.0.json"));
+  EXPECT_TRUE(fs::exists(dir / "libraries/fake/forge/1.0/forge-1.0.jar"));
+  EXPECT_TRUE(fs::exists(dir / "downloads/forge-47.2.0-installer.jar"));
+  EXPECT_EQ(read_file(dir / ".vesko-instance-ready"), *world_->forge_pack().archive_sha1);
+  EXPECT_EQ(read_file(dir / "config/create.toml"), "a=1");
+  EXPECT_TRUE(fs::exists(dir / "mods/CustomSkinLoader_ForgeV2-14.20.jar"));
+  EXPECT_EQ(
+      world_->files().requests("/fabric-meta/v2/versions/loader/1.20.1/47.2.0/profile/json").size(),
+      0u);
+}
+
+TEST_F(PackInstall, ASecondRunDownloadsNothingAndGivesTheSameReply) {
+  for (const char* id : {"fabric-pack", "forge-pack"}) {
+    auto first = install(id);
+    ASSERT_TRUE(first.ok()) << first.error();
+    const auto before = tree(instance(id));
+    world_->files().clear_requests();
+    auto second = install(id);
+    ASSERT_TRUE(second.ok()) << second.error();
+    EXPECT_EQ(*second, *first);
+    std::vector<std::string> expected = {"/mc/game/version_manifest_v2.json", "/v1/1.20.1.json"};
+    if (std::string_view(id) == "fabric-pack") {
+      expected.push_back("/fabric-meta/v2/versions/loader/1.20.1/0.15.11/profile/json");
+    }
+    expected.push_back("/indexes/5.json");
+    EXPECT_EQ(paths_of(world_->files().requests()), expected) << id;
+    EXPECT_EQ(tree(instance(id)), before) << id;
+  }
+}
+
+TEST_F(PackInstall, PipelineTexts) {
+  auto pack = world_->fabric_pack();
+  auto quilt = pack;
+  quilt.id = "quilt-pack";
+  quilt.loader = "quilt";
+  auto forge = world_->forge_pack();
+  world_->set_packs({pack, quilt, forge});
+
+  EXPECT_EQ(install("FABRIC-PACK").error(), "Сборка не найдена в manifest.");
+  EXPECT_FALSE(fs::exists(instance("FABRIC-PACK")));
+
+  EXPECT_EQ(install("quilt-pack").error(), "Loader quilt, пока не поддерживается.");
+  EXPECT_TRUE(fs::exists(instance("quilt-pack") / "pack.json"));
+  EXPECT_TRUE(fs::exists(instance("quilt-pack") / "versions/1.20.1/1.20.1.json"));
+
+  EXPECT_EQ(install("forge-pack", std::string("  ")).error(), "Java is required to install Forge.");
+
+  platform::MapEnvironment no_home;
+  EXPECT_EQ(
+      download_modpack(events_, services_, no_home, "fabric-pack", std::string("/x"), {}).error(),
+      "Could not find system data directory");
+}
+
+TEST_F(PackInstall, AFailedStepKeepsWhatWasWritten) {
+  world_->files().on("GET", "/libraries/com/example/lib1/1.0/lib1-1.0.jar",
+                     fakes::Reply::text(404, "gone"));
+  auto reply = install("fabric-pack");
+  ASSERT_FALSE(reply.ok());
+  EXPECT_EQ(reply.error(),
+            "Failed to download libraries/com/example/lib1/1.0/lib1-1.0.jar "
+            "(HTTP 404 Not Found)");
+  const fs::path dir = instance("fabric-pack");
+  EXPECT_TRUE(fs::exists(dir / "pack.json"));
+  EXPECT_TRUE(fs::exists(dir / "client.jar"));
+  EXPECT_TRUE(fs::exists(dir / "libraries/com/example/lib0/1.0/lib0-1.0.jar"));
+  EXPECT_FALSE(fs::exists(dir / "mods"));
+}
+
+TEST_F(PackInstall, HostileNamesAreRefusedWithNothingWrittenOutside) {
+  struct Case {
+    const char* name;
+    std::function<void(formats::LauncherPack&)> spoil;
+    std::string id;
+    std::string error;
+  } cases[] = {
+      {"pack id", [](auto& p) { p.id = ".."; }, "..", "Pack id \"..\" is not a plain file name."},
+      {"pack id with a folder", [](auto& p) { p.id = "../escape"; }, "../escape",
+       "Pack id \"../escape\" is not a plain file name."},
+      {"version id", [](auto& p) { p.minecraft_version = "../../v"; }, "fabric-pack",
+       "Minecraft version \"../../v\" is not a plain file name."},
+      {"loader version", [](auto& p) { p.loader_version = "/abs"; }, "fabric-pack",
+       "Loader version \"/abs\" is not a plain file name."},
+      {"archive sha1", [](auto& p) { p.archive_sha1 = "../../x"; }, "fabric-pack",
+       "Archive SHA-1 \"../../x\" is not a plain file name."},
+      {"forge version id", [](auto& p) { p.forge_version_id = "..\\..\\f"; }, "fabric-pack",
+       "Forge version id \"..\\..\\f\" is not a plain file name."},
+  };
+  for (const auto& c : cases) {
+    auto pack = world_->fabric_pack();
+    c.spoil(pack);
+    world_->set_packs({pack});
+    const auto before = tree(dir_.path());
+    auto reply = install(c.id);
+    ASSERT_FALSE(reply.ok()) << c.name;
+    EXPECT_EQ(reply.error(), c.error) << c.name;
+    EXPECT_EQ(tree(dir_.path()), before) << c.name;
+  }
+}
+
+TEST_F(PackInstall, HostileMetadataNamesAreRefused) {
+  // A Fabric library whose coordinate climbs out of the libraries folder.
+  world_->publish("/fabric-meta/v2/versions/loader/1.20.1/0.15.11/profile/json",
+                  R"({"libraries":[{"name":"a:..:b"}]})");
+  auto reply = install("fabric-pack");
+  ASSERT_FALSE(reply.ok());
+  EXPECT_EQ(reply.error(), "Unsafe Maven coordinate: a:..:b");
+  EXPECT_FALSE(fs::exists(instance("fabric-pack") / "client.jar"));
+  EXPECT_FALSE(fs::exists(dir_ / "root" / "b"));
+}
+
+TEST_F(PackInstall, AStaleMarkerFetchesTheChangedArchive) {
+  auto pack = world_->fabric_pack();
+  pack.archive_sha1.reset();  // the cached downloads/mods.zip has no digest to betray it
+  world_->set_packs({pack});
+  ASSERT_TRUE(install("fabric-pack").ok());
+  EXPECT_TRUE(fs::exists(instance("fabric-pack") / "mods/sodium.jar"));
+
+  pack.version = "1.0.1";
+  pack.archive_url = world_->publish_zip("/files/packs/v2.zip", {{"mods/iris.jar", "iris"}}).url;
+  world_->set_packs({pack});
+  ASSERT_TRUE(install("fabric-pack").ok());
+  const fs::path mods = instance("fabric-pack") / "mods";
+  EXPECT_EQ(read_file(mods / "iris.jar"), "iris");
+  EXPECT_FALSE(fs::exists(mods / "sodium.jar"));
+  EXPECT_EQ(read_file(mods / ".vesko-mods-ready"), "fabric-pack:1.0.1");
+}
+
+}  // namespace
+}  // namespace vesko::downloader

@@ -1,0 +1,142 @@
+#include "commands/mojang/version_metadata.hpp"
+
+#include <gtest/gtest.h>
+
+#include "fakes/fake_server.hpp"
+#include "net/http_errors.hpp"
+
+namespace vesko::mojang {
+namespace {
+
+using formats::Value;
+using platform::linux_natives_profile;
+using platform::windows_natives_profile;
+
+Value parse(std::string_view text) {
+  auto v = formats::parse_value(text);
+  EXPECT_TRUE(v.ok()) << v.error();
+  return std::move(v).value();
+}
+
+std::string with_libraries(std::string_view libraries) {
+  return R"({"downloads":{"client":{"url":"http://h/client.jar","sha1":null}},)"
+         R"("assetIndex":{"id":"5","url":"http://h/5.json"},"libraries":[)" +
+         std::string(libraries) + "]}";
+}
+
+std::string artifact(std::string_view name, std::string_view path, std::string_view rules = "") {
+  std::string text = R"({"name":")" + std::string(name) + R"(",)";
+  if (!rules.empty()) text += R"("rules":)" + std::string(rules) + ",";
+  return text + R"("downloads":{"artifact":{"path":")" + std::string(path) +
+         R"(","url":"http://h/)" + std::string(path) + R"(","sha1":"aa"}}})";
+}
+
+std::vector<std::string> paths(const std::vector<DownloadTarget>& targets) {
+  std::vector<std::string> out;
+  for (const auto& t : targets) out.push_back(t.path);
+  return out;
+}
+
+TEST(ParseVersionDownloads, SelectsLibrariesAndNativesForTheProfile) {
+  const std::string libraries =
+      artifact("org.lwjgl:lwjgl:3.3.3", "org/lwjgl/lwjgl.jar") + "," +
+      artifact("org.lwjgl:lwjgl:3.3.3:natives-windows", "org/lwjgl/lwjgl-natives-windows.jar") +
+      "," +
+      artifact("org.lwjgl:lwjgl:3.3.3:natives-windows-arm64",
+               "org/lwjgl/lwjgl-natives-windows-arm64.jar") +
+      "," + artifact("org.lwjgl:lwjgl:3.3.3:natives-linux", "org/lwjgl/lwjgl-natives-linux.jar") +
+      "," + artifact("a:sources:1", "a/a-1-sources.jar") + "," +
+      artifact("a:resources:1", "a/resources/a-1.jar") + "," +
+      artifact("r:allow-then-no-osx:1", "r/1.jar",
+               R"([{"action":"allow"},{"action":"disallow","os":{"name":"osx"}}])") +
+      "," + artifact("r:osx-only:1", "r/2.jar", R"([{"action":"allow","os":{"name":"osx"}}])") +
+      "," + artifact("r:empty-rules:1", "r/3.jar", "[]") + "," +
+      R"({"name":"old:natives:1","downloads":{"classifiers":{)"
+      R"("natives-windows":{"path":"old/n-win.jar","url":"http://h/w","sha1":"bb"},)"
+      R"("natives-linux":{"path":"old/n-linux.jar","url":"http://h/l","sha1":null}}}},)"
+      R"({"name":"osx:only:1","downloads":{"classifiers":{)"
+      R"("natives-osx":{"path":"o/n-osx.jar","url":"http://h/o","sha1":"cc"}}}},)"
+      R"("not an object",{"name":"no:downloads:1"})";
+  const Value json = parse(with_libraries(libraries));
+
+  auto win = parse_version_downloads(json, "1.20.1", windows_natives_profile());
+  ASSERT_TRUE(win.ok()) << win.error();
+  EXPECT_EQ(paths(win->library_targets),
+            (std::vector<std::string>{"libraries/org/lwjgl/lwjgl.jar",
+                                      "libraries/a/resources/a-1.jar", "libraries/r/1.jar"}));
+  EXPECT_EQ(paths(win->native_targets),
+            (std::vector<std::string>{"natives-cache/lwjgl-natives-windows.jar",
+                                      "natives-cache/n-win.jar"}));
+  EXPECT_EQ(win->client_target.path, "client.jar");
+  EXPECT_EQ(win->client_target.sha1, std::nullopt);
+  EXPECT_EQ(win->asset_index_id, "5");
+  EXPECT_EQ(win->asset_index_url, "http://h/5.json");
+  EXPECT_EQ(win->version_json, json);
+
+  auto linux = parse_version_downloads(json, "1.20.1", linux_natives_profile());
+  ASSERT_TRUE(linux.ok()) << linux.error();
+  EXPECT_EQ(paths(linux->native_targets),
+            (std::vector<std::string>{"natives-cache/lwjgl-natives-linux.jar",
+                                      "natives-cache/n-linux.jar"}));
+  EXPECT_EQ(linux->native_targets[1].sha1, std::nullopt);  // null digest: no check, no failure
+}
+
+TEST(ParseVersionDownloads, FailureTexts) {
+  struct Case {
+    const char* name;
+    std::string json;
+    std::string error;
+  } cases[] = {
+      {"no client", R"({"downloads":{},"assetIndex":{"id":"5","url":"u"}})",
+       "Minecraft 1.20.1 client download is missing"},
+      {"no asset index", R"({"downloads":{"client":{"url":"u"}}})",
+       "Minecraft 1.20.1 asset index is missing"},
+      {"no index id", R"({"downloads":{"client":{"url":"u"}},"assetIndex":{"url":"u"}})",
+       "Asset index id is missing"},
+      {"no index url", R"({"downloads":{"client":{"url":"u"}},"assetIndex":{"id":"5"}})",
+       "Asset index url is missing"},
+      {"index id with a folder",
+       R"({"downloads":{"client":{"url":"u"}},"assetIndex":{"id":"../5","url":"u"}})",
+       "Asset index id \"../5\" is not a plain file name."},
+      {"library escaping", with_libraries(artifact("e:e:1", "../../evil.jar")),
+       "Library path \"../../evil.jar\" leaves the libraries folder."},
+      {"absolute library", with_libraries(artifact("e:e:1", "/etc/evil.jar")),
+       "Library path \"/etc/evil.jar\" leaves the libraries folder."},
+      {"native without a file name",
+       with_libraries(artifact("e:e:1:natives-windows", "org/lwjgl/..")),
+       "Native library e:e:1:natives-windows names no plain jar file: \"org/lwjgl/..\""},
+  };
+  for (const auto& c : cases) {
+    auto out = parse_version_downloads(parse(c.json), "1.20.1", windows_natives_profile());
+    ASSERT_FALSE(out.ok()) << c.name;
+    EXPECT_EQ(out.error(), c.error) << c.name;
+  }
+}
+
+TEST(FetchVersionJson, TakesTheFirstManifestEntry) {
+  fakes::FakeServer server;
+  server.on("GET", "/mc/game/version_manifest_v2.json",
+            fakes::Reply::json(200, R"({"versions":[{"id":"1.20.1","url":5},)"
+                                    R"({"id":"1.20.1","url":"x"},)"
+                                    R"({"id":"1.20.2","url":")" +
+                                        server.base() +
+                                        R"(/v/1.20.2.json"},)"
+                                        R"({"id":"html","url":")" +
+                                        server.base() + R"(/v/html"}]})"));
+  server.on("GET", "/v/1.20.2.json", fakes::Reply::json(404, R"({"id":"1.20.2"})"));
+  server.on("GET", "/v/html", fakes::Reply::text(200, "<html>"));
+  net::Endpoints endpoints;
+  endpoints.version_metadata_base = server.base();
+  const auto settings = net::install_client;
+
+  EXPECT_EQ(fetch_version_json(endpoints, settings, "1.20.1").error(), "Version 1.20.1 not found");
+  EXPECT_EQ(fetch_version_json(endpoints, settings, "1.19").error(), "Version 1.19 not found");
+  EXPECT_EQ(fetch_version_json(endpoints, settings, "html").error(), net::kDecodeError);
+  auto found = fetch_version_json(endpoints, settings, "1.20.2");
+  ASSERT_TRUE(found.ok()) << found.error();
+  EXPECT_EQ(*found, parse(R"({"id":"1.20.2"})"));
+  EXPECT_EQ(server.requests("/v/1.20.2.json")[0].header("user-agent"), "Vekso-Launcher/0.1.2");
+}
+
+}  // namespace
+}  // namespace vesko::mojang
