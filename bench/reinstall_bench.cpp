@@ -5,11 +5,8 @@
 // a full instance costs.
 //
 //   build-bench/reinstall_bench [rounds=7]
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,25 +14,12 @@
 #include "commands/downloader/pack_install.hpp"
 #include "fakes/fake_world.hpp"
 #include "platform/environment.hpp"
+#include "round_times.hpp"
 #include "support/temp_dir.hpp"
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double thread_cpu_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-void print(const char* name, std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  std::printf("%s min %.1f median %.1f max %.1f ms\n", name, v.front() * 1e3, v[v.size() / 2] * 1e3,
-              v.back() * 1e3);
-}
-
-}  // namespace
+using vesko::bench::Clock;
+using vesko::bench::print_rounds;
+using vesko::bench::thread_cpu_seconds;
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 7;
@@ -85,8 +69,8 @@ int main(int argc, char** argv) {
   std::printf(
       "second install of a complete instance (60 libraries, 4000 asset objects), %d rounds\n",
       rounds);
-  print("wall", wall);
-  print("cpu ", cpu);
+  print_rounds("wall", wall);
+  print_rounds("cpu ", cpu);
   int total = 0;
   for (const auto& [path, count] : requests) {
     std::printf("  %d x %s\n", count, path.c_str());

@@ -3,7 +3,7 @@
 #   bash scripts/bench.sh            every benchmark
 #   bash scripts/bench.sh NAME       one of: json_reader_bench zip_extract_bench
 #                                    download_bench assets_bench reinstall_bench
-#                                    launch_bench startup_bench
+#                                    local_install_bench launch_bench startup_bench
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build-bench}
@@ -25,5 +25,5 @@ if [ $# -gt 0 ]; then
   run "$1"
 else
   for name in json_reader_bench zip_extract_bench download_bench assets_bench reinstall_bench \
-    launch_bench startup_bench; do run "$name"; done
+    local_install_bench launch_bench startup_bench; do run "$name"; done
 fi
