@@ -97,6 +97,7 @@ LocalWorld::LocalWorld(Options options)
   script_site(world_->site().www);
   script_site(world_->site().bare);
   script_java_vendor();
+  world_->set_asset_delay(options_.asset_delay);
 }
 
 LocalWorld::~LocalWorld() {

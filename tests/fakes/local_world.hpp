@@ -15,6 +15,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -55,6 +56,8 @@ class LocalWorld {
     // A Java 17 home packed as the vendor's runtime (bin, conf, lib and
     // release) on the first request for it; empty: the vendor has none.
     std::filesystem::path java_home{};
+    // Each asset object's reply waits this long (a slower install to watch).
+    std::chrono::milliseconds asset_delay{0};
   };
 
   struct Service {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <mutex>
+#include <random>
 
 #include "commands/downloader/catalogue.hpp"
 #include "commands/downloader/pack_install.hpp"
@@ -146,17 +146,17 @@ TEST_F(Local, TellsEachRequestWithItsService) {
 
 TEST(LocalWorldPorts, ThreeConsecutivePortsFromTheFirst) {
   testing::TempDir dir;
-  // A port that was free a moment ago; the ones after it usually are.
-  // Another process may take one in between, so a few starts are allowed.
+  // Ports below the system's range for outgoing connections, as the world
+  // program uses; another process may hold one, so a few starts are allowed.
   std::unique_ptr<LocalWorld> world;
+  std::random_device random;
   int first = 0;
-  for (int attempt = 0; attempt < 5 && !world; ++attempt) {
-    first = RefusedPort().port() + 1;
+  for (int attempt = 0; attempt < 10 && !world; ++attempt) {
+    first = 20000 + static_cast<int>(random() % 10000);
     try {
       world = std::make_unique<LocalWorld>(
           LocalWorld::Options{.work_dir = dir.path(), .first_port = first});
-    } catch (const std::runtime_error& e) {
-      std::cerr << e.what() << "\n";
+    } catch (const std::runtime_error&) {
     }
   }
   ASSERT_TRUE(world);

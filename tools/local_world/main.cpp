@@ -4,6 +4,7 @@
 // then one line per request, until interrupted.
 //
 // usage: vesko-local-world [--first-port N] [--work-dir DIR] [--java-home DIR]
+//                          [--asset-delay-ms N]   (each asset object waits N ms)
 #include <signal.h>
 #include <unistd.h>
 
@@ -31,6 +32,7 @@ struct Arguments {
   int first_port = VESKO_LOCAL_WORLD_FIRST_PORT;
   fs::path work_dir;
   fs::path java_home;
+  int asset_delay_ms = 0;
 };
 
 // The Java home behind `java` on the search path's usual place, if any.
@@ -54,6 +56,9 @@ bool parse(int argc, char** argv, Arguments& out) {
       out.work_dir = value;
     } else if (name == "--java-home") {
       out.java_home = value;
+    } else if (name == "--asset-delay-ms") {
+      out.asset_delay_ms = std::atoi(value);
+      if (out.asset_delay_ms < 0) return false;
     } else {
       return false;
     }
@@ -157,8 +162,10 @@ int main(int argc, char** argv) {
   }
   int code = 0;
   try {
-    LocalWorld world(
-        {.work_dir = args.work_dir, .first_port = args.first_port, .java_home = args.java_home});
+    LocalWorld world({.work_dir = args.work_dir,
+                      .first_port = args.first_port,
+                      .java_home = args.java_home,
+                      .asset_delay = std::chrono::milliseconds(args.asset_delay_ms)});
     std::mutex out;
     world.observe([&](std::string_view service, const vesko::fakes::RecordedRequest& r, int status,
                       std::size_t bytes) {

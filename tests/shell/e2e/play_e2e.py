@@ -63,7 +63,8 @@ class World:
         self.lock = threading.Lock()
         self.log = open(log_path, "w")
         self.proc = subprocess.Popen(
-            [program, "--first-port", str(first_port), "--work-dir", work],
+            # Asset objects wait a second each, so the install lasts long enough to be seen.
+            [program, "--first-port", str(first_port), "--work-dir", work, "--asset-delay-ms", "1000"],
             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         threading.Thread(target=self._read, daemon=True).start()
         if not wait_for(lambda: any(l.startswith("ready") for l in self.snapshot()) or
