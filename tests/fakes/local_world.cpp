@@ -84,7 +84,7 @@ LocalWorld::LocalWorld(Options options)
                             .asset_index_id = "5",
                             .libraries = 2,
                             .asset_objects = kAssetObjects,
-                            .asset_object_size = 2048});
+                            .asset_object_size = kAssetObjectSize});
   world_->add_fabric_loader(mc, s(kFabricLoaderVersion), testing::read_file(VESKO_FAKE_GAME_JAR));
   world_->add_forge_installer(mc, s(kForgeLoaderVersion));
   world_->add_skin_loader(mc, "fabric");

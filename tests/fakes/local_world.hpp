@@ -43,7 +43,10 @@ class LocalWorld {
   static constexpr std::string_view kFabricLoaderVersion = "0.15.11";
   static constexpr std::string_view kForgePackId = "vesko-forge";
   static constexpr std::string_view kForgeLoaderVersion = "47.2.0";
+  // Asset objects: 1.5 MiB in all, enough for the page to show the download
+  // progress (it shows totals over 1 MiB).
   static constexpr std::size_t kAssetObjects = 48;
+  static constexpr std::size_t kAssetObjectSize = 32 * 1024;
   // How long the game plays before it exits by itself.
   static constexpr int kPlayMillis = 5000;
 

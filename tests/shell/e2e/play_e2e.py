@@ -174,20 +174,25 @@ def main():
             wait_for(lambda: button("Play"), 10).click()
             return before
 
+        def status_text():
+            return driver.execute_script(
+                "const s = document.querySelector('[data-testid=status]'); return s ? s.textContent : ''")
+
         def statuses():
             return driver.execute_script("return window.__e2e")
 
         # --- Play: the Fabric pack ----------------------------------------------------------
         start = play()
         progress = wait_for(lambda: any(k == "progress" for k, _ in statuses()) or
-                            any("not built yet" in t for _, t in statuses()), 120, 0.05)
+                            any(t == "Starting Minecraft..." or "not built yet" in t
+                                for _, t in statuses()), 120, 0.05)
         if any("not built yet" in t for _, t in statuses()):
             print("SKIP the launcher's Play is not built: " + repr(statuses()))
             return 77
         shot("2-during-install")
+        check("install progress shown", any(k == "progress" for k, _ in statuses()), statuses())
         hidden = wait_for(lambda: geometry(win, env)[4] == "IsUnMapped", 300, 0.2)
         texts = [t for k, t in statuses() if k == "status"]
-        check("install progress shown", progress, statuses())
         check("status texts in order", in_order(texts, ["Checking Java...", f"Preparing {FABRIC}...",
                                                         "Starting Minecraft...", "Minecraft is running"]),
               texts)
@@ -197,10 +202,8 @@ def main():
         check("the window hides while the game runs", hidden)
         came_back = wait_for(lambda: geometry(win, env)[4] == "IsViewable", 60, 0.2)
         check("the window comes back when the game exits", came_back)
-        exit_text = wait_for(lambda: driver.find_element(By.CSS_SELECTOR, "[data-testid=status]").text
-                             if "Minecraft is running" not in
-                             driver.find_element(By.CSS_SELECTOR, "[data-testid=status]").text else "", 10)
-        check("the exit text is shown", bool(exit_text), exit_text)
+        exit_text = wait_for(lambda: status_text() if status_text() != "Minecraft is running" else "", 10)
+        check("the exit text is shown", exit_text.startswith("Minecraft closed"), exit_text)
         time.sleep(1)
         shot("3-after-game")
         reqs = world.requests(start)
@@ -212,7 +215,8 @@ def main():
         store = os.path.join(work, "data", "com.quorrel.vesko-launcher", ".playtime.dat")
         stored = wait_for(lambda: os.path.exists(store) and json.load(open(store)), 10)
         totals = [v for k, v in (stored or {}).items() if k.startswith("playtime.")]
-        check("the total play time is stored", bool(totals) and totals[0] >= 5000, stored)
+        # The page counts from the launch's success, two seconds after the start.
+        check("the total play time is stored", bool(totals) and totals[0] >= 1000, stored)
         downloads_first = [r for r in reqs if DOWNLOADS.search(r[2])]
         check("the first Play downloaded the pack", len(downloads_first) > 0)
         print(f"first Play: {len(reqs)} requests, {len(downloads_first)} downloads")
