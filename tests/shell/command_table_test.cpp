@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "fakes/fake_server.hpp"
+#include "fakes/fake_world.hpp"
 #include "ipc/auth_bridge.hpp"
 #include "ipc/auth_state.hpp"
 #include "shell/command_args.hpp"
@@ -205,6 +206,26 @@ TEST_F(CommandTableTest, LaunchGameRunsWithTheBridgeInfoFromState) {
                R"({"username":"u","token":"t","instanceDir":"/no/such/instance","javaPath":"j"})"));
   EXPECT_FALSE(answer->ok);
   EXPECT_EQ(answer->text, "Instance directory missing");
+}
+
+TEST_F(CommandTableTest, DownloadModpackInstallsAndRepliesWithTheInstanceDirectory) {
+  const auto world = fakes::FakeWorld::with_packs();
+  endpoints_ = world->endpoints();
+  testing::TempDir root;
+  Value args = Value::object();
+  args.set("instanceId", "fabric-pack");
+  args.set("installRoot", root.path().string());
+  args.set("javaPath", nullptr);
+  auto answer = call("download_modpack", args);
+  ASSERT_TRUE(answer->ok) << answer->text;
+  EXPECT_EQ(answer->text, formats::write_compact(Value((root / "fabric-pack").string())));
+  EXPECT_TRUE(std::filesystem::exists(root / "fabric-pack/pack.json"));
+  EXPECT_EQ(events_.events().front().payload_json, R"({"downloaded_bytes":0,"total_bytes":1})");
+
+  args.set("instanceId", "no-such-pack");
+  answer = call("download_modpack", args);
+  EXPECT_FALSE(answer->ok);
+  EXPECT_EQ(answer->text, "Сборка не найдена в manifest.");
 }
 
 TEST_F(CommandTableTest, OpenFolderRunsInTheDispatcher) {
