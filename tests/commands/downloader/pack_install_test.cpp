@@ -179,6 +179,9 @@ TEST_F(PackInstall, ASecondRunDownloadsNothingAndGivesTheSameReply) {
     auto first = install(id);
     ASSERT_TRUE(first.ok()) << first.error();
     const auto before = tree(instance(id));
+    const fs::path profile = instance(id) / "versions/1.20.1-forge-47.2.0/1.20.1-forge-47.2.0.json";
+    std::error_code ec;
+    const auto profile_time = fs::last_write_time(profile, ec);
     world_->files().clear_requests();
     auto second = install(id);
     ASSERT_TRUE(second.ok()) << second.error();
@@ -190,6 +193,7 @@ TEST_F(PackInstall, ASecondRunDownloadsNothingAndGivesTheSameReply) {
     expected.push_back("/indexes/5.json");
     EXPECT_EQ(paths_of(world_->files().requests()), expected) << id;
     EXPECT_EQ(tree(instance(id)), before) << id;
+    EXPECT_EQ(fs::last_write_time(profile, ec), profile_time) << id;  // the installer did not run
   }
 }
 
