@@ -12,6 +12,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -111,8 +112,11 @@ struct CapturedOutput {
 
 // Runs the process to its end, capturing both streams. When it has not ended
 // within `time_limit` it is killed and the call fails with "timed out after
-// {n} seconds".
+// {n} seconds". Each stream keeps at most its first `keep_bytes` bytes; the
+// rest is read and dropped, so a program that floods its output neither
+// stalls on a full pipe nor fills the memory.
 Result<CapturedOutput> run_captured(const ProcessSpec& request,
-                                    std::chrono::milliseconds time_limit);
+                                    std::chrono::milliseconds time_limit,
+                                    std::size_t keep_bytes = SIZE_MAX);
 
 }  // namespace vesko::platform

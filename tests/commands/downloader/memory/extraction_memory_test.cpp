@@ -5,39 +5,22 @@
 #include <lzma.h>
 #include <zlib.h>
 
-#include <cstring>
-#include <fstream>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "archive/entry_decoders.hpp"
 #include "commands/downloader/archive_extraction.hpp"
 #include "commands/downloader/extraction_test_support.hpp"
+#include "support/peak_memory.hpp"
 
 namespace vesko::downloader {
 namespace {
 
-constexpr long kMiB = 1024 * 1024;
-
-// Starts the process's peak resident size afresh (Linux 4.0 and later).
-void reset_peak_resident() {
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-// The process's peak resident size since the last reset, in bytes.
-long peak_resident_bytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6)) * 1024;
-  }
-  return -1;
-}
-
-void report_peak(const char* what, long bytes) {
-  std::printf("peak resident memory, %s: %.1f MiB (%.1f MB)\n", what,
-              static_cast<double>(bytes) / kMiB, static_cast<double>(bytes) / 1e6);
-}
+constexpr long kMiB = testing::kMebibyte;
+using testing::peak_resident_bytes;
+using testing::report_peak;
+using testing::reset_peak_resident;
 
 // Numbered text blocks: deterministic, and quick to compress.
 void generate(std::uint64_t offset, std::span<std::uint8_t> chunk) {
