@@ -35,8 +35,8 @@ Reply launch_game(const Args& args, const CommandContext&) {
   ArgReader a(args, "launch_game");
   a.required_string("username");
   a.required_string("token");
-  a.required_string("instanceDir");
-  a.required_string("javaPath");
+  a.required_path("instanceDir");
+  a.required_path("javaPath");
   a.optional_u32("memoryMb");
   a.optional_string("skinUrl");
   a.optional_string("skinModel");
@@ -50,7 +50,7 @@ Reply get_modpacks(const Args&, const CommandContext& c) {
 
 Reply check_updates(const Args& args, const CommandContext& c) {
   ArgReader a(args, "check_updates");
-  const auto install_root = a.optional_string("installRoot");
+  const auto install_root = a.optional_path("installRoot");
   if (a.failed()) return a.error();
   return downloader::check_updates({*c.endpoints}, *c.env, install_root);
 }
@@ -73,8 +73,8 @@ Reply launcher_logout(const Args& args, const CommandContext& c) {
 Reply download_modpack(const Args& args, const CommandContext&) {
   ArgReader a(args, "download_modpack");
   a.required_string("instanceId");
-  a.optional_string("installRoot");
-  a.optional_string("javaPath");
+  a.optional_path("installRoot");
+  a.optional_path("javaPath");
   if (a.failed()) return a.error();
   return not_built("download_modpack");
 }
