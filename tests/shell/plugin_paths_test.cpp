@@ -1,11 +1,15 @@
 // Paths the page hands to the opener and path plugins.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <string>
 #include <vector>
 
 #include "shell/command_args.hpp"
 #include "shell/plugin_table.hpp"
+#include "support/temp_dir.hpp"
 
 namespace vesko::shell {
 namespace {
@@ -71,6 +75,23 @@ TEST(PluginPaths, APathHoldingANulIsRefusedNeverShortened) {
   // The same paths without the NUL go through.
   EXPECT_TRUE(table.at("plugin:opener|open_path")(with({{"path", Value("/tmp")}})).ok());
   EXPECT_EQ(opener.asked, std::vector<std::string>{"/tmp"});
+}
+
+TEST(PluginPaths, ResolveFailsWithATextWhenTheCurrentFolderIsGone) {
+  PluginTable table;
+  add_path_plugin(table);
+  const std::filesystem::path before = std::filesystem::current_path();
+  vesko::testing::TempDir dir;
+  std::filesystem::create_directory(dir / "gone");
+  ASSERT_EQ(::chdir((dir / "gone").c_str()), 0);
+  std::filesystem::remove(dir / "gone");
+  Value args = Value::object();
+  args.set("paths", Value(Value::Array{Value("a")}));
+  Result<Value> reply = table.at("plugin:path|resolve")(args);
+  ASSERT_EQ(::chdir(before.c_str()), 0);
+  ASSERT_FALSE(reply.ok());
+  EXPECT_EQ(reply.error(),
+            "could not resolve the current folder: No such file or directory (os error 2)");
 }
 
 }  // namespace
