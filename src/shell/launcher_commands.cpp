@@ -39,8 +39,8 @@ Reply launch_game(const Args& args, const CommandContext& c) {
   launcher::LaunchRequest request;
   request.username = a.required_string("username");
   request.token = a.required_string("token");
-  request.instance_dir = a.required_string("instanceDir");
-  request.java_path = a.required_string("javaPath");
+  request.instance_dir = a.required_path("instanceDir");
+  request.java_path = a.required_path("javaPath");
   request.memory_mb = a.optional_u32("memoryMb");
   request.skin_url = a.optional_string("skinUrl");
   request.skin_model = a.optional_string("skinModel");
@@ -60,7 +60,7 @@ Reply get_modpacks(const Args&, const CommandContext& c) {
 
 Reply check_updates(const Args& args, const CommandContext& c) {
   ArgReader a(args, "check_updates");
-  const auto install_root = a.optional_string("installRoot");
+  const auto install_root = a.optional_path("installRoot");
   if (a.failed()) return a.error();
   return downloader::check_updates({*c.endpoints}, *c.env, install_root);
 }
@@ -83,8 +83,8 @@ Reply launcher_logout(const Args& args, const CommandContext& c) {
 Reply download_modpack(const Args& args, const CommandContext&) {
   ArgReader a(args, "download_modpack");
   a.required_string("instanceId");
-  a.optional_string("installRoot");
-  a.optional_string("javaPath");
+  a.optional_path("installRoot");
+  a.optional_path("javaPath");
   if (a.failed()) return a.error();
   return not_built("download_modpack");
 }
