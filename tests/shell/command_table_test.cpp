@@ -155,6 +155,11 @@ TEST_F(CommandTableTest, ArgumentKindsDecodeByKey) {
       {R"({"k":null})", "u32", true, "none"},
       {R"({})", "u32", true, "none"},
       {R"({"K":"x"})", "opt", true, "none"},
+      {R"({"k":"/a/b"})", "path", true, "/a/b"},
+      {R"({"k":"/a\u0000/b"})", "path", false, ""},
+      {R"({"k":"/a\u0000/b"})", "optpath", false, ""},
+      {R"({"k":null})", "optpath", true, "none"},
+      {R"({"k":"c:\\x"})", "optpath", true, "c:\\x"},
       {R"(["x"])", "opt", false, ""},
   };
   for (const auto& c : cases) {
@@ -166,6 +171,11 @@ TEST_F(CommandTableTest, ArgumentKindsDecodeByKey) {
       got = reader.required_string("k");
     } else if (kind == "opt") {
       auto v = reader.optional_string("k");
+      got = v ? *v : "none";
+    } else if (kind == "path") {
+      got = reader.required_path("k");
+    } else if (kind == "optpath") {
+      auto v = reader.optional_path("k");
       got = v ? *v : "none";
     } else {
       auto v = reader.optional_u32("k");
@@ -226,6 +236,31 @@ TEST_F(CommandTableTest, DownloadModpackInstallsAndRepliesWithTheInstanceDirecto
   answer = call("download_modpack", args);
   EXPECT_FALSE(answer->ok);
   EXPECT_EQ(answer->text, "Сборка не найдена в manifest.");
+}
+
+TEST_F(CommandTableTest, PathArgumentsHoldingANulAreRefusedBeforeAnyWork) {
+  struct Case {
+    const char* command;
+    const char* json;
+    const char* key;
+  } cases[] = {
+      {"check_updates", R"({"installRoot":"/games\u0000/other"})", "installRoot"},
+      {"download_modpack", R"({"instanceId":"a","installRoot":"/g\u0000"})", "installRoot"},
+      {"download_modpack", R"({"instanceId":"a","javaPath":"/j\u0000"})", "javaPath"},
+      {"launch_game",
+       R"({"username":"u","token":"t","instanceDir":"/i\u0000","javaPath":"/j","memoryMb":1})",
+       "instanceDir"},
+      {"launch_game",
+       R"({"username":"u","token":"t","instanceDir":"/i","javaPath":"/j\u0000","memoryMb":1})",
+       "javaPath"},
+  };
+  for (const auto& c : cases) {
+    auto answer = call(c.command, *formats::parse_value(c.json));
+    ASSERT_TRUE(answer.has_value()) << c.command;
+    EXPECT_FALSE(answer->ok) << c.command;
+    EXPECT_EQ(answer->text, "invalid args `" + std::string(c.key) + "` for command `" + c.command +
+                                "`: the path holds a NUL character");
+  }
 }
 
 TEST_F(CommandTableTest, OpenFolderRunsInTheDispatcher) {
