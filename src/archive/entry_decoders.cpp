@@ -4,7 +4,10 @@
 #include <lzma.h>
 #include <zlib.h>
 #include <zstd.h>
+#include <zstd_errors.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -14,6 +17,11 @@
 
 namespace vesko::archive {
 namespace {
+
+// XZ counts its whole decoder, a little more than the dictionary.
+std::uint64_t xz_memory_limit(const EntryCoding& coding) {
+  return coding.window_limit + (1u << 20);
+}
 
 // What one call of a library decoder did.
 struct Step {
@@ -137,8 +145,21 @@ std::string lzma_error_text(lzma_ret rc) {
   }
 }
 
-Status run_lzma(lzma_stream& stream, const char* kind, ByteSource& source, ByteSink& sink,
-                std::span<std::uint8_t> out, Bytes pending) {
+// A needed amount, rounded up to whole MiB.
+std::string mebibytes(std::uint64_t bytes) {
+  return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MiB";
+}
+
+// A limit, exact: in MiB when it is a whole number of them, else in KiB.
+std::string limit_text(std::uint64_t bytes) {
+  if (bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  return std::to_string((bytes + 1023) >> 10) + " KiB";
+}
+
+// `describe` turns a failed call's code into the failure text.
+template <class DescribeFn>
+Status run_lzma(lzma_stream& stream, ByteSource& source, ByteSink& sink,
+                std::span<std::uint8_t> out, Bytes pending, DescribeFn describe) {
   return pump(source, sink, out, pending, [&](Bytes in, std::span<std::uint8_t> to, bool ended) {
     stream.next_in = in.data();
     stream.avail_in = in.size();
@@ -151,7 +172,7 @@ Status run_lzma(lzma_stream& stream, const char* kind, ByteSource& source, ByteS
     if (rc == LZMA_STREAM_END) {
       step.finished = true;
     } else if (rc != LZMA_OK && !(rc == LZMA_BUF_ERROR && step.produced > 0)) {
-      return failed_step(std::string("invalid ") + kind + " data (" + lzma_error_text(rc) + ")");
+      return failed_step(describe(rc));
     }
     return step;
   });
@@ -192,31 +213,57 @@ Status decompress_lzma(const EntryCoding& coding, ByteSource& source, ByteSink& 
     void* p;
     ~FreeOptions() { std::free(p); }
   } free_options{options};
+  // No match reaches further back than the entry's start, so a dictionary
+  // larger than the entry is never used; past the cap, data that does reach
+  // that far fails.
+  const std::uint64_t asked = options->dict_size;
+  const std::uint64_t needed = std::max<std::uint64_t>(
+      std::min<std::uint64_t>(asked, coding.uncompressed_size), LZMA_DICT_SIZE_MIN);
+  const bool capped = needed > coding.window_limit;
+  options->dict_size = static_cast<std::uint32_t>(std::min(needed, coding.window_limit));
   options->ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
   options->ext_size_low = static_cast<std::uint32_t>(coding.uncompressed_size);
   options->ext_size_high = static_cast<std::uint32_t>(coding.uncompressed_size >> 32);
   lzma_stream stream = LZMA_STREAM_INIT;
   if (lzma_raw_decoder(&stream, filters) != LZMA_OK) return fail("cannot start the LZMA decoder");
   LzmaEnd end{stream};
-  return run_lzma(stream, "LZMA", source, sink, out, pending);
+  return run_lzma(stream, source, sink, out, pending, [&](lzma_ret rc) {
+    if (capped && rc == LZMA_DATA_ERROR) {
+      return "the LZMA data asks for a dictionary of " + mebibytes(asked) + ", more than the " +
+             limit_text(coding.window_limit) + " allowed";
+    }
+    return "invalid LZMA data (" + lzma_error_text(rc) + ")";
+  });
 }
 
-Status decompress_xz(ByteSource& source, ByteSink& sink, std::span<std::uint8_t> out) {
+Status decompress_xz(const EntryCoding& coding, ByteSource& source, ByteSink& sink,
+                     std::span<std::uint8_t> out) {
   lzma_stream stream = LZMA_STREAM_INIT;
-  if (lzma_stream_decoder(&stream, UINT64_MAX, LZMA_CONCATENATED) != LZMA_OK) {
+  if (lzma_stream_decoder(&stream, xz_memory_limit(coding), LZMA_CONCATENATED) != LZMA_OK) {
     return fail("cannot start the XZ decoder");
   }
   LzmaEnd end{stream};
-  return run_lzma(stream, "XZ", source, sink, out, {});
+  return run_lzma(stream, source, sink, out, {}, [&](lzma_ret rc) {
+    if (rc == LZMA_MEMLIMIT_ERROR) {
+      return "the XZ data needs " + mebibytes(lzma_memusage(&stream)) +
+             " of memory, more than the " + limit_text(xz_memory_limit(coding)) + " allowed";
+    }
+    return "invalid XZ data (" + lzma_error_text(rc) + ")";
+  });
 }
 
-Status decompress_zstd(ByteSource& source, ByteSink& sink, std::span<std::uint8_t> out) {
+Status decompress_zstd(const EntryCoding& coding, ByteSource& source, ByteSink& sink,
+                       std::span<std::uint8_t> out) {
   ZSTD_DCtx* context = ZSTD_createDCtx();
   if (context == nullptr) return fail("cannot start the Zstandard decoder");
   struct End {
     ZSTD_DCtx* c;
     ~End() { ZSTD_freeDCtx(c); }
   } end{context};
+  if (ZSTD_isError(ZSTD_DCtx_setParameter(context, ZSTD_d_windowLogMax,
+                                          std::bit_width(coding.window_limit) - 1))) {
+    return fail("cannot start the Zstandard decoder");
+  }
   // Frames may follow one another; the data is complete when the input ends
   // right after a finished frame.
   bool frame_done = false;
@@ -229,6 +276,10 @@ Status decompress_zstd(ByteSource& source, ByteSink& sink, std::span<std::uint8_
     ZSTD_inBuffer input{in.data(), in.size(), 0};
     ZSTD_outBuffer output{to.data(), to.size(), 0};
     std::size_t rc = ZSTD_decompressStream(context, &output, &input);
+    if (ZSTD_getErrorCode(rc) == ZSTD_error_frameParameter_windowTooLarge) {
+      return failed_step("the Zstandard data needs a window larger than the " +
+                         limit_text(coding.window_limit) + " allowed");
+    }
     if (ZSTD_isError(rc)) {
       return failed_step(std::string("invalid Zstandard data (") + ZSTD_getErrorName(rc) + ")");
     }
@@ -278,9 +329,9 @@ Status decode_entry_data(const EntryCoding& coding, ByteSource& source, ByteSink
     case zip_method::kLzma:
       return decompress_lzma(coding, source, sink, out);
     case zip_method::kZstandard:
-      return decompress_zstd(source, sink, out);
+      return decompress_zstd(coding, source, sink, out);
     case zip_method::kXz:
-      return decompress_xz(source, sink, out);
+      return decompress_xz(coding, source, sink, out);
     default:
       return fail("unsupported compression method " + std::to_string(coding.method));
   }

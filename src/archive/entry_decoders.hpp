@@ -23,11 +23,19 @@ inline constexpr std::uint16_t kZstandard = 93;
 inline constexpr std::uint16_t kXz = 95;
 }  // namespace zip_method
 
+// The most memory a decoder may take for its window (LZMA and XZ dictionary,
+// Zstandard window), whatever the archive's headers ask for: the largest
+// dictionary that the usual writers' strongest settings use (xz -9, 7-Zip's
+// level 9). Data that needs more fails with a text saying so.
+inline constexpr std::uint64_t kMaxDecoderWindow = 64ull * 1024 * 1024;
+
 // What a decoder needs to know about the entry besides its data.
 struct EntryCoding {
   std::uint16_t method = zip_method::kStored;
   std::uint16_t flags = 0;  // the general-purpose flags (LZMA reads its end-marker bit)
   std::uint64_t uncompressed_size = 0;
+  // The most memory the decoder may take for its window (a power of two).
+  std::uint64_t window_limit = kMaxDecoderWindow;
 };
 
 class Deflate64Inflater;

@@ -198,6 +198,10 @@ class CheckingSink final : public ByteSink {
 
 }  // namespace
 
+bool ZipEntry::empty() const {
+  return compressed_size == 0 && uncompressed_size == 0;
+}
+
 bool ZipEntry::encrypted() const {
   return (flags & (kFlagEncrypted | kFlagStrongEncryption | kFlagMaskedHeaders)) != 0 ||
          method == kMethodAes;
@@ -358,6 +362,49 @@ Status ZipReader::read_directory() {
     return corrupt("the central directory holds " + std::to_string(entries_.size()) +
                    " entries instead of " + std::to_string(entry_count));
   }
+  return check_entries_apart();
+}
+
+// Several records pointing into the same bytes are the classic way to make a
+// small archive write far more than its size; such an archive is refused as
+// a whole, before any entry is read. An entry spans its local header and its
+// data; where the local header cannot be read, the span counts a bare header
+// (opening that entry fails anyway).
+Status ZipReader::check_entries_apart() {
+  struct Span {
+    std::uint64_t begin, end;
+    std::size_t index;
+  };
+  auto saturated_add = [](std::uint64_t a, std::uint64_t b) {
+    return a > UINT64_MAX - b ? UINT64_MAX : a + b;
+  };
+  std::vector<Span> spans;
+  spans.reserve(entries_.size());
+  std::array<std::uint8_t, kLocalHeaderSize> header{};
+  for (std::size_t index = 0; index < entries_.size(); ++index) {
+    const ZipEntry& entry = entries_[index];
+    std::uint64_t header_end = saturated_add(entry.local_header_offset, kLocalHeaderSize);
+    if (header_end <= file_size_) {
+      Status read = read_at(entry.local_header_offset, header.data(), header.size());
+      if (!read) return read;
+      if (u32(header.data()) == kLocalHeaderSignature) {
+        header_end += u16(&header[26]) + u16(&header[28]);
+      }
+    }
+    spans.push_back(
+        {entry.local_header_offset, saturated_add(header_end, entry.compressed_size), index});
+  }
+  std::sort(spans.begin(), spans.end(),
+            [](const Span& a, const Span& b) { return a.begin < b.begin; });
+  const Span* furthest = nullptr;
+  for (const Span& span : spans) {
+    if (furthest != nullptr && span.begin < furthest->end) {
+      const auto [first, second] = std::minmax(furthest->index, span.index);
+      return corrupt("entries " + quoted(entries_[first]) + " and " + quoted(entries_[second]) +
+                     " overlap");
+    }
+    if (furthest == nullptr || span.end > furthest->end) furthest = &span;
+  }
   return {};
 }
 
@@ -366,7 +413,7 @@ Result<ZipEntryReader> ZipReader::open_entry(std::size_t index) {
   if (entry.encrypted()) {
     return fail("Zip entry " + quoted(entry) + " is encrypted, which is not supported");
   }
-  if (!is_supported_method(entry.method)) {
+  if (!is_supported_method(entry.method) && !entry.empty()) {
     return fail("Zip entry " + quoted(entry) + " uses compression method " +
                 std::to_string(entry.method) + ", which is not supported");
   }
@@ -395,7 +442,9 @@ Status ZipEntryReader::copy_to(ByteSink& sink) {
                          &ZipReader::read_at);
   CheckingSink checking(sink, entry.uncompressed_size);
   EntryCoding coding{entry.method, entry.flags, entry.uncompressed_size};
-  Status decoded = decode_entry_data(coding, source, checking, reader.scratch_);
+  // Some writers store an empty file as no bytes at all, whatever the method.
+  Status decoded =
+      entry.empty() ? Status{} : decode_entry_data(coding, source, checking, reader.scratch_);
   if (checking.target_failed()) return decoded;  // the sink's own text, unchanged
   if (checking.oversized()) {
     return fail("Zip entry " + quoted(entry) + " holds more data than its declared size");

@@ -5,7 +5,8 @@
 // Reads zip archives: the central directory (zip64 included, names in UTF-8
 // or CP437), then one entry at a time, streaming its decompressed data to a
 // sink while checking its size and CRC-32. Encrypted entries are refused when
-// they are opened, before anything is written for them. Entries are listed in
+// they are opened, before anything is written for them; an archive whose
+// entries overlap is refused when it is opened. Entries are listed in
 // central-directory order; data is found through each local header.
 #pragma once
 
@@ -30,6 +31,9 @@ struct ZipEntry {
   std::uint64_t local_header_offset = 0;  // already corrected for data before the archive
 
   bool encrypted() const;
+  // No compressed bytes and nothing declared: an empty file, whatever the
+  // method says.
+  bool empty() const;
 };
 
 class ZipReader;
@@ -75,6 +79,7 @@ class ZipReader {
   friend class ZipEntryReader;
   ZipReader(int fd, std::uint64_t size) : fd_(fd), file_size_(size) {}
   Status read_directory();
+  Status check_entries_apart();
   Status read_at(std::uint64_t offset, std::uint8_t* data, std::size_t size);
 
   int fd_ = -1;

@@ -292,7 +292,7 @@ void LineSplitter::finish(const std::function<void(std::string_view)>& on_line) 
 }
 
 Result<CapturedOutput> run_captured(const ProcessSpec& request,
-                                    std::chrono::milliseconds time_limit) {
+                                    std::chrono::milliseconds time_limit, std::size_t keep_bytes) {
   const auto deadline = ChildProcess::Clock::now() + time_limit;
   auto child = ChildProcess::start(request);
   if (!child) return std::move(child).take_error();
@@ -301,9 +301,9 @@ Result<CapturedOutput> run_captured(const ProcessSpec& request,
   CapturedOutput captured;
   bool drained = process.drain(
       [&](OutputStream stream, std::string_view data) {
-        (stream == OutputStream::standard_output ? captured.standard_output
-                                                 : captured.standard_error)
-            .append(data);
+        std::string& kept = stream == OutputStream::standard_output ? captured.standard_output
+                                                                    : captured.standard_error;
+        kept.append(data.substr(0, keep_bytes - std::min(keep_bytes, kept.size())));
       },
       deadline);
   std::optional<Result<ExitStatus>> exit;

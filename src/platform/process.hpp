@@ -12,6 +12,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -116,9 +117,12 @@ struct CapturedOutput {
 
 // Runs the process to its end, capturing both streams. When it has not ended
 // within `time_limit` it is killed and the call fails with "timed out after
-// {n} seconds".
+// {n} seconds". Each stream keeps at most its first `keep_bytes` bytes; the
+// rest is read and dropped, so a program that floods its output neither
+// stalls on a full pipe nor fills the memory.
 Result<CapturedOutput> run_captured(const ProcessSpec& request,
-                                    std::chrono::milliseconds time_limit);
+                                    std::chrono::milliseconds time_limit,
+                                    std::size_t keep_bytes = SIZE_MAX);
 
 // Starts a process that outlives the launcher: in a session of its own (no
 // controlling terminal, untouched by signals to the launcher's group), with

@@ -67,6 +67,22 @@ std::optional<std::string> ArgReader::optional_string(std::string_view key) {
   return std::nullopt;
 }
 
+void ArgReader::check_path(std::string_view key, std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) fail_with(key, std::string(kNulInPath));
+}
+
+std::string ArgReader::required_path(std::string_view key) {
+  std::string path = required_string(key);
+  check_path(key, path);
+  return failed() ? std::string() : path;
+}
+
+std::optional<std::string> ArgReader::optional_path(std::string_view key) {
+  std::optional<std::string> path = optional_string(key);
+  if (path) check_path(key, *path);
+  return failed() ? std::nullopt : path;
+}
+
 std::optional<uint32_t> ArgReader::optional_u32(std::string_view key) {
   if (failed()) return std::nullopt;
   bool missing = false;

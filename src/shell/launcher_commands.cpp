@@ -35,8 +35,8 @@ Reply launch_game(const Args& args, const CommandContext& c) {
   launcher::LaunchRequest request;
   request.username = a.required_string("username");
   request.token = a.required_string("token");
-  request.instance_dir = a.required_string("instanceDir");
-  request.java_path = a.required_string("javaPath");
+  request.instance_dir = a.required_path("instanceDir");
+  request.java_path = a.required_path("javaPath");
   request.memory_mb = a.optional_u32("memoryMb");
   request.skin_url = a.optional_string("skinUrl");
   request.skin_model = a.optional_string("skinModel");
@@ -56,7 +56,7 @@ Reply get_modpacks(const Args&, const CommandContext& c) {
 
 Reply check_updates(const Args& args, const CommandContext& c) {
   ArgReader a(args, "check_updates");
-  const auto install_root = a.optional_string("installRoot");
+  const auto install_root = a.optional_path("installRoot");
   if (a.failed()) return a.error();
   return downloader::check_updates({*c.endpoints}, *c.env, install_root);
 }
@@ -79,8 +79,8 @@ Reply launcher_logout(const Args& args, const CommandContext& c) {
 Reply download_modpack(const Args& args, const CommandContext& c) {
   ArgReader a(args, "download_modpack");
   const std::string instance_id = a.required_string("instanceId");
-  const auto install_root = a.optional_string("installRoot");
-  const auto java_path = a.optional_string("javaPath");
+  const auto install_root = a.optional_path("installRoot");
+  const auto java_path = a.optional_path("javaPath");
   if (a.failed()) return a.error();
   auto dir = downloader::download_modpack(*c.events, {.endpoints = *c.endpoints}, *c.env,
                                           instance_id, install_root, java_path);

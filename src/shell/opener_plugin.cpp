@@ -27,13 +27,13 @@ void add_opener_plugin(PluginTable& t, Opener& opener, const AccessAuthority& au
   };
   t["plugin:opener|open_path"] = [o](const Value& args) -> Result<Value> {
     ArgReader a(args, "open_path");
-    const std::string path = a.required_string("path");
+    const std::string path = a.required_path("path");
     if (a.failed()) return a.error();
     return done(o->open_path(path));
   };
   t["plugin:opener|reveal_item_in_dir"] = [o](const Value& args) -> Result<Value> {
     ArgReader a(args, "reveal_item_in_dir");
-    const std::string path = a.required_string("path");
+    const std::string path = a.required_path("path");
     if (a.failed()) return a.error();
     return done(o->reveal_item_in_dir(path));
   };

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "core/os_error.hpp"
 #include "shell/command_args.hpp"
 #include "shell/plugin_table.hpp"
 
@@ -15,7 +16,7 @@ namespace {
 PluginHandler on_path(const char* command, Result<Value> (*fn)(const std::string&)) {
   return [command, fn](const Value& args) -> Result<Value> {
     ArgReader a(args, command);
-    const std::string path = a.required_string("path");
+    const std::string path = a.required_path("path");
     if (a.failed()) return a.error();
     return fn(path);
   };
@@ -34,6 +35,10 @@ Result<std::vector<std::string>> paths_of(const Value& args, const char* command
     if (text == nullptr) {
       return fail(std::string("invalid args `paths` for command `") + command +
                   "`: expected a list of strings");
+    }
+    if (text->find('\0') != std::string::npos) {
+      return fail(std::string("invalid args `paths` for command `") + command +
+                  "`: " + std::string(kNulInPath));
     }
     out.push_back(*text);
   }
@@ -91,14 +96,16 @@ void add_path_plugin(PluginTable& t) {
   t["plugin:path|resolve"] = [](const Value& args) -> Result<Value> {
     auto paths = paths_of(args, "resolve");
     if (!paths) return std::move(paths).take_error();
-    fs::path out = fs::current_path();
+    std::error_code error;
+    fs::path out = fs::current_path(error);
+    if (error) return fail("could not resolve the current folder: " + os_error_text(error));
     for (const auto& p : *paths) out /= p;
     return Value(out.lexically_normal().string());
   };
   t["plugin:path|resolve_directory"] = [](const Value& args) -> Result<Value> {
     ArgReader a(args, "resolve_directory");
     const std::string directory = a.required_string("directory");
-    const auto path = a.optional_string("path");
+    const auto path = a.optional_path("path");
     if (a.failed()) return a.error();
     auto base = base_directory(directory);
     if (!base) return std::move(base).take_error();

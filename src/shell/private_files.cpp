@@ -73,29 +73,6 @@ Status write_private_file(const fs::path& path, std::string_view bytes) {
   return {};
 }
 
-Result<std::optional<std::string>> read_file_if_exists(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return std::optional<std::string>();
-    return fail(os_error_text(errno));
-  }
-  std::string out;
-  char buffer[65536];
-  while (true) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      ::close(fd);
-      return fail(os_error_text(err));
-    }
-    if (n == 0) break;
-    out.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return std::optional<std::string>(std::move(out));
-}
-
 Result<std::string> read_or_create_secret(const fs::path& path, size_t size) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     auto existing = read_file_if_exists(path);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/result.hpp"
+#include "platform/file_read.hpp"
 
 namespace vesko::shell {
 
@@ -18,8 +19,7 @@ Status ensure_private_dir(const std::filesystem::path& dir);
 // Replaces `path` with `bytes` atomically; the file is 0600.
 Status write_private_file(const std::filesystem::path& path, std::string_view bytes);
 
-// The file's bytes, or nullopt when it does not exist.
-Result<std::optional<std::string>> read_file_if_exists(const std::filesystem::path& path);
+using platform::read_file_if_exists;
 
 // A secret of `size` random bytes kept in `path`: read when present, else
 // drawn and stored (0600; two processes racing end up with the same one).

@@ -1,6 +1,8 @@
 #include "archive/zip_reader.hpp"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
+#include <zstd.h>
 
 #include <random>
 #include <string>
@@ -232,6 +234,118 @@ TEST(ZipReader, ReportsTruncatedData) {
   Result<std::string> data = read_entry(*reader, 0);
   ASSERT_FALSE(data.ok());
   EXPECT_EQ(data.error(), "Zip entry \"a.txt\": compressed data ends early");
+}
+
+// A Zstandard frame without a content size, so that its header names its
+// window, then changed to 2^`window_log` bytes.
+std::string zstd_with_window_log(const std::string& data, int window_log) {
+  ZSTD_CCtx* context = ZSTD_createCCtx();
+  std::string out(ZSTD_compressBound(data.size()) + 64, '\0');
+  ZSTD_outBuffer output{out.data(), out.size(), 0};
+  ZSTD_inBuffer input{data.data(), data.size(), 0};
+  ZSTD_compressStream2(context, &output, &input, ZSTD_e_continue);
+  ZSTD_inBuffer none{nullptr, 0, 0};
+  while (ZSTD_compressStream2(context, &output, &none, ZSTD_e_end) != 0) {
+  }
+  ZSTD_freeCCtx(context);
+  out.resize(output.pos);
+  EXPECT_EQ(out[4] & 0x20, 0) << "a single-segment frame names no window";
+  out[5] = static_cast<char>((window_log - 10) << 3);
+  return out;
+}
+
+std::uint32_t crc_of(const std::string& data) {
+  return static_cast<std::uint32_t>(
+      crc32_z(0, reinterpret_cast<const Bytef*>(data.data()), data.size()));
+}
+
+TEST(ZipReader, BoundsDecoderMemoryWhateverTheHeadersAsk) {
+  const std::string text = sample_data(100'000, 5);
+  auto raw = [&](const std::string& name, std::uint16_t method, std::string packed) {
+    ZipEntrySpec spec{name, std::move(packed), 0};
+    spec.declared_method = method;
+    spec.declared_size = text.size();
+    spec.crc_override = crc_of(text);
+    return spec;
+  };
+  ScratchFolder folder;
+  testing::write_zip(
+      folder / "hostile.zip",
+      {
+          raw("lzma-4g", 14,
+              test::with_lzma_dictionary(testing::compress_for_zip(14, text), 0xFFFFFFFF)),
+          raw("xz-4g", 95, test::with_xz_dictionary_code(testing::compress_for_zip(95, text), 40)),
+          raw("zstd-128m", 93, zstd_with_window_log(text, 27)),
+          raw("zstd-64m", 93, zstd_with_window_log(text, 26)),
+      });
+  Result<ZipReader> reader = ZipReader::open(folder / "hostile.zip");
+  ASSERT_TRUE(reader.ok()) << reader.error();
+  struct Case {
+    std::size_t index;
+    const char* refused;  // nullptr: read whole
+  } cases[] = {
+      // The dictionary never needs to be larger than the entry.
+      {0, nullptr},
+      {1,
+       "Zip entry \"xz-4g\": the XZ data needs 4097 MiB of memory, more than the 65 MiB allowed"},
+      {2,
+       "Zip entry \"zstd-128m\": the Zstandard data needs a window larger than the 64 MiB "
+       "allowed"},
+      {3, nullptr},
+  };
+  for (const Case& c : cases) {
+    Result<std::string> data = read_entry(*reader, c.index);
+    const std::string& name = reader->entries()[c.index].name;
+    if (c.refused == nullptr) {
+      ASSERT_TRUE(data.ok()) << name << ": " << data.error();
+      EXPECT_TRUE(*data == text) << name;
+    } else {
+      ASSERT_FALSE(data.ok()) << name;
+      EXPECT_EQ(data.error(), c.refused);
+    }
+  }
+}
+
+TEST(ZipReader, ReadsAnEntryWithNoBytesAsAnEmptyFileWhateverItsMethod) {
+  ScratchFolder folder;
+  std::vector<ZipEntrySpec> specs;
+  for (std::uint16_t method : {0, 8, 9, 12, 14, 93, 95, 98}) {
+    ZipEntrySpec spec{"empty-" + std::to_string(method), "", 0};
+    spec.declared_method = method;
+    specs.push_back(spec);
+  }
+  testing::write_zip(folder / "empty.zip", specs);
+  Result<ZipReader> reader = ZipReader::open(folder / "empty.zip");
+  ASSERT_TRUE(reader.ok()) << reader.error();
+  for (std::size_t i = 0; i < specs.size(); ++i) {
+    Result<std::string> data = read_entry(*reader, i);
+    ASSERT_TRUE(data.ok()) << specs[i].name << ": " << data.error();
+    EXPECT_EQ(*data, "") << specs[i].name;
+  }
+}
+
+TEST(ZipReader, RefusesAnArchiveWhoseEntriesOverlap) {
+  ScratchFolder folder;
+  // Two directory records for the same local header.
+  testing::ZipLayout twice;
+  twice.central_order = {0, 1, 0};
+  testing::write_zip(folder / "twice.zip", {{"a.txt", "aaaa", 0}, {"b.txt", "bbbb", 0}}, twice);
+  // A record whose data runs on over the next entry's header and data.
+  testing::write_zip(folder / "nested.zip", {{"a.txt", "aaaa", 0}, {"b.txt", "bbbb", 0}});
+  std::string nested = testing::read_file(folder / "nested.zip");
+  std::size_t record = nested.find("PK\x01\x02");
+  ASSERT_NE(record, std::string::npos);
+  nested[record + 20] = nested[record + 24] = static_cast<char>(4 + 30 + 5 + 4);
+  testing::write_file(folder / "nested.zip", nested);
+
+  for (auto [name, refused] : {
+           std::pair{"twice.zip", "Corrupt zip archive: entries \"a.txt\" and \"a.txt\" overlap"},
+           std::pair{"nested.zip", "Corrupt zip archive: entries \"a.txt\" and \"b.txt\" overlap"},
+       }) {
+    Result<ZipReader> reader = ZipReader::open(folder / name);
+    ASSERT_FALSE(reader.ok()) << name;
+    EXPECT_EQ(reader.error(), refused) << name;
+  }
 }
 
 }  // namespace

@@ -35,6 +35,15 @@ TEST(Process, DrainsBothPipesTogether) {
   EXPECT_EQ(out->standard_error.size(), 1000004u);
 }
 
+TEST(Process, KeepsTheFirstBytesOfEachStreamAndDrainsTheRest) {
+  auto out =
+      run_captured(shell("printf head; head -c 3000000 /dev/zero; printf err >&2; exit 4"), 20s, 6);
+  ASSERT_TRUE(out.ok()) << out.error();
+  EXPECT_EQ(out->standard_output, std::string("head") + std::string(2, '\0'));
+  EXPECT_EQ(out->standard_error, "err");
+  EXPECT_EQ(out->exit.code, 4);
+}
+
 TEST(Process, ArgumentsReachTheProgramVerbatim) {
   ProcessSpec request{"/usr/bin/printf", {"%s|", "a b", "$HOME", "x;y", "'q\"", ""}, {}, {}};
   auto out = run_captured(request, 10s);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "fakes/fake_server.hpp"
+#include "fakes/fake_world.hpp"
 #include "ipc/auth_bridge.hpp"
 #include "ipc/auth_state.hpp"
 #include "shell/command_args.hpp"
@@ -154,6 +155,11 @@ TEST_F(CommandTableTest, ArgumentKindsDecodeByKey) {
       {R"({"k":null})", "u32", true, "none"},
       {R"({})", "u32", true, "none"},
       {R"({"K":"x"})", "opt", true, "none"},
+      {R"({"k":"/a/b"})", "path", true, "/a/b"},
+      {R"({"k":"/a\u0000/b"})", "path", false, ""},
+      {R"({"k":"/a\u0000/b"})", "optpath", false, ""},
+      {R"({"k":null})", "optpath", true, "none"},
+      {R"({"k":"c:\\x"})", "optpath", true, "c:\\x"},
       {R"(["x"])", "opt", false, ""},
   };
   for (const auto& c : cases) {
@@ -165,6 +171,11 @@ TEST_F(CommandTableTest, ArgumentKindsDecodeByKey) {
       got = reader.required_string("k");
     } else if (kind == "opt") {
       auto v = reader.optional_string("k");
+      got = v ? *v : "none";
+    } else if (kind == "path") {
+      got = reader.required_path("k");
+    } else if (kind == "optpath") {
+      auto v = reader.optional_path("k");
       got = v ? *v : "none";
     } else {
       auto v = reader.optional_u32("k");
@@ -205,6 +216,51 @@ TEST_F(CommandTableTest, LaunchGameRunsWithTheBridgeInfoFromState) {
                R"({"username":"u","token":"t","instanceDir":"/no/such/instance","javaPath":"j"})"));
   EXPECT_FALSE(answer->ok);
   EXPECT_EQ(answer->text, "Instance directory missing");
+}
+
+TEST_F(CommandTableTest, DownloadModpackInstallsAndRepliesWithTheInstanceDirectory) {
+  const auto world = fakes::FakeWorld::with_packs();
+  endpoints_ = world->endpoints();
+  testing::TempDir root;
+  Value args = Value::object();
+  args.set("instanceId", "fabric-pack");
+  args.set("installRoot", root.path().string());
+  args.set("javaPath", nullptr);
+  auto answer = call("download_modpack", args);
+  ASSERT_TRUE(answer->ok) << answer->text;
+  EXPECT_EQ(answer->text, formats::write_compact(Value((root / "fabric-pack").string())));
+  EXPECT_TRUE(std::filesystem::exists(root / "fabric-pack/pack.json"));
+  EXPECT_EQ(events_.events().front().payload_json, R"({"downloaded_bytes":0,"total_bytes":1})");
+
+  args.set("instanceId", "no-such-pack");
+  answer = call("download_modpack", args);
+  EXPECT_FALSE(answer->ok);
+  EXPECT_EQ(answer->text, "Сборка не найдена в manifest.");
+}
+
+TEST_F(CommandTableTest, PathArgumentsHoldingANulAreRefusedBeforeAnyWork) {
+  struct Case {
+    const char* command;
+    const char* json;
+    const char* key;
+  } cases[] = {
+      {"check_updates", R"({"installRoot":"/games\u0000/other"})", "installRoot"},
+      {"download_modpack", R"({"instanceId":"a","installRoot":"/g\u0000"})", "installRoot"},
+      {"download_modpack", R"({"instanceId":"a","javaPath":"/j\u0000"})", "javaPath"},
+      {"launch_game",
+       R"({"username":"u","token":"t","instanceDir":"/i\u0000","javaPath":"/j","memoryMb":1})",
+       "instanceDir"},
+      {"launch_game",
+       R"({"username":"u","token":"t","instanceDir":"/i","javaPath":"/j\u0000","memoryMb":1})",
+       "javaPath"},
+  };
+  for (const auto& c : cases) {
+    auto answer = call(c.command, *formats::parse_value(c.json));
+    ASSERT_TRUE(answer.has_value()) << c.command;
+    EXPECT_FALSE(answer->ok) << c.command;
+    EXPECT_EQ(answer->text, "invalid args `" + std::string(c.key) + "` for command `" + c.command +
+                                "`: the path holds a NUL character");
+  }
 }
 
 TEST_F(CommandTableTest, OpenFolderRunsInTheDispatcher) {

@@ -259,7 +259,7 @@ void ZipWriter::finish(const ZipLayout& layout) {
     put(header + entry.name + extra);
   }
   std::uint64_t directory_size = offset_ - directory_offset;
-  std::uint64_t count = written_.size();
+  std::uint64_t count = order.size();
   if (layout.zip64) {
     std::uint64_t record_offset = offset_;
     std::string record;

@@ -44,7 +44,7 @@ struct ZipEntrySpec {
 struct ZipLayout {
   bool zip64 = false;
   // The order of the central directory records, as indexes of the entries in
-  // the order they were added; empty: the same order.
+  // the order they were added (an index may repeat); empty: the same order.
   std::vector<std::size_t> central_order;
 };
 

@@ -1,5 +1,6 @@
 #include "commands/auth/auth_commands.hpp"
 
+#include <cctype>
 #include <utility>
 
 #include "core/utf8.hpp"
@@ -47,31 +48,50 @@ net::Request bearer(net::Request request, std::string_view token) {
   return request;
 }
 
-// Masks the values of secret keys in a preview of a reply, so a malformed
-// reply that carries a session token does not show it in the status line.
+// Whether a key's name says its value is a secret: it holds "token",
+// "session", "password" or "secret", in any case.
+bool is_secret_key(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (std::string_view word : {"token", "session", "password", "secret"}) {
+    if (lower.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Masks the string values of secret keys in a preview of a reply, so a
+// malformed reply that carries a session token does not show it in the
+// status line. The preview may be cut anywhere: a value cut short is masked
+// to the end.
 std::string redact_secrets(std::string_view preview) {
-  static constexpr std::string_view kSecretKeys[] = {"\"launcherSession\"", "\"token\"",
-                                                     "\"password\""};
   std::string out(preview);
-  // The position after blanks from `i`, and whether `expected` stands there.
-  const auto next_is = [&out](std::size_t& i, char expected) {
+  // The end of the string literal opening at `open` (its closing quote, or the end).
+  const auto string_end = [&out](std::size_t open) {
+    std::size_t end = open + 1;
+    while (end < out.size() && out[end] != '"') end += out[end] == '\\' ? 2 : 1;
+    return std::min(end, out.size());
+  };
+  // The position after blanks from `i`.
+  const auto skip_blanks = [&out](std::size_t i) {
     while (i < out.size() && (out[i] == ' ' || out[i] == '\t' || out[i] == '\r' || out[i] == '\n'))
       ++i;
-    return i < out.size() && out[i] == expected;
+    return i;
   };
-  for (const std::string_view key : kSecretKeys) {
-    std::size_t at = 0;
-    while ((at = out.find(key, at)) != std::string::npos) {
-      std::size_t i = at + key.size();
-      at += key.size();
-      if (!next_is(i, ':') || !next_is(++i, '"')) continue;
-      const std::size_t start = i + 1;
-      std::size_t end = start;
-      while (end < out.size() && out[end] != '"') end += out[end] == '\\' ? 2 : 1;
-      end = std::min(end, out.size());
-      out.replace(start, end - start, "<redacted>");
-      at = start;
+  std::size_t at = out.find('"');
+  while (at != std::string::npos) {
+    const std::size_t key_end = string_end(at);
+    std::size_t next = key_end + 1;
+    std::size_t colon = skip_blanks(key_end + 1);
+    if (colon < out.size() && out[colon] == ':' &&
+        is_secret_key(std::string_view(out).substr(at + 1, key_end - at - 1))) {
+      std::size_t open = skip_blanks(colon + 1);
+      if (open < out.size() && out[open] == '"') {
+        const std::size_t value_end = string_end(open);
+        out.replace(open + 1, value_end - open - 1, "<redacted>");
+        next = open + 1 + std::string_view("<redacted>").size() + 1;
+      }
     }
+    at = next < out.size() ? out.find('"', next) : std::string::npos;
   }
   return out;
 }

@@ -1,10 +1,6 @@
 #include "commands/downloader/catalogue.hpp"
 
 #include "commands/downloader/path_rules.hpp"
-
-#include <fstream>
-#include <iterator>
-
 #include "core/utf8.hpp"
 #include "formats/json_value.hpp"
 #include "formats/launcher_pack.hpp"
@@ -12,6 +8,7 @@
 #include "net/http_client.hpp"
 #include "net/http_errors.hpp"
 #include "net/status_text.hpp"
+#include "platform/file_read.hpp"
 #include "platform/launcher_dirs.hpp"
 
 namespace vesko::downloader {
@@ -40,20 +37,13 @@ Result<T> try_bases(const CatalogueServices& services, Attempt attempt) {
   return fail(last_failure);
 }
 
-std::optional<std::string> read_whole_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
-
 enum class PackState { up_to_date, updated, fresh };
 
 PackState installed_state(const fs::path& install_root, const formats::LauncherPack& pack) {
-  auto bytes = read_whole_file(install_root / pack.id / "pack.json");
-  if (!bytes) return PackState::fresh;
-  auto local = formats::parse_value(*bytes);
+  // A record that cannot be read, for whatever reason, counts as not installed.
+  auto bytes = platform::read_file_if_exists(install_root / pack.id / "pack.json");
+  if (!bytes || !*bytes) return PackState::fresh;
+  auto local = formats::parse_value(**bytes);
   if (!local) return PackState::fresh;
   const formats::Value* version = local->find("version");
   const std::string* local_version = version ? version->get_if<std::string>() : nullptr;

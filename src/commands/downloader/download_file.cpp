@@ -1,10 +1,13 @@
 #include "commands/downloader/download_file.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
+#include <openssl/rand.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 
@@ -20,8 +23,46 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The body's file under a temporary name beside the destination. Removed
-// when destroyed unless committed (renamed into place).
+// The temporary names of a destination: "." + its file name + ".part-" and
+// six letters or digits, in the same folder.
+std::string part_prefix(const fs::path& destination) {
+  // Appended piece by piece: GCC 12's -Wrestrict misfires on "." + name + "...".
+  std::string prefix(1, '.');
+  prefix.append(destination.filename().string()).append(".part-");
+  return prefix;
+}
+
+constexpr std::size_t kPartSuffixSize = 6;
+
+bool is_part_name(std::string_view name, std::string_view prefix) {
+  if (name.size() != prefix.size() + kPartSuffixSize || !name.starts_with(prefix)) return false;
+  for (char c : name.substr(prefix.size())) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+// Removes what earlier downloads of `destination` left behind when their
+// process was killed. A download that is still running holds a lock on its
+// file, and its file is left alone.
+void remove_leftover_parts(const fs::path& destination) {
+  const std::string prefix = part_prefix(destination);
+  DIR* folder = ::opendir(destination.parent_path().c_str());
+  if (folder == nullptr) return;
+  while (const dirent* item = ::readdir(folder)) {
+    if (!is_part_name(item->d_name, prefix)) continue;
+    const int fd = ::openat(::dirfd(folder), item->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlinkat(::dirfd(folder), item->d_name, 0);
+    ::close(fd);
+  }
+  ::closedir(folder);
+}
+
+// The body's file under a temporary name beside the destination, locked
+// while it is written. Created like any other file the launcher writes, so
+// its mode follows the umask. Removed when destroyed unless committed
+// (renamed into place).
 class PartFile {
  public:
   PartFile() = default;
@@ -33,15 +74,24 @@ class PartFile {
   }
 
   Status create(const fs::path& destination) {
-    // Appended piece by piece: GCC 12's -Wrestrict misfires on "." + name + "...".
-    std::string name(1, '.');
-    name.append(destination.filename().string()).append(".part-XXXXXX");
-    std::string pattern = (destination.parent_path() / name).string();
-    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd_ < 0) return fail(os_error_text(errno));
-    name_ = pattern;
-    ::fchmod(fd_, 0644);
-    return {};
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const std::string prefix = part_prefix(destination);
+    for (int attempt = 0;; ++attempt) {
+      std::array<unsigned char, kPartSuffixSize> random{};
+      if (RAND_bytes(random.data(), static_cast<int>(random.size())) != 1) {
+        return fail("could not draw a temporary file name");
+      }
+      std::string name = prefix;
+      for (unsigned char r : random) name.push_back(kLetters[r % (sizeof kLetters - 1)]);
+      const std::string path = (destination.parent_path() / name).string();
+      fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd_ < 0 && errno == EEXIST && attempt < 100) continue;
+      if (fd_ < 0) return fail(os_error_text(errno));
+      name_ = path;
+      ::flock(fd_, LOCK_EX | LOCK_NB);
+      return {};
+    }
   }
 
   Status write(std::string_view bytes) {
@@ -123,6 +173,7 @@ Status stream_to_file(EventSink& events, const net::HttpClient& client, const St
                   ")");
     }
     total = head.content_length().value_or(0);
+    remove_leftover_parts(destination);
     return part.create(destination);
   };
   handlers.on_chunk = [&](std::string_view bytes) -> Status {

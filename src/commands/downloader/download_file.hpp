@@ -4,7 +4,9 @@
 //
 // The body goes to a temporary name beside the destination and is renamed
 // into place only after the SHA-1 check passed, so a failure at any point
-// leaves nothing under the final name. A file already at the destination is
+// leaves nothing under the final name; temporary files that a killed process
+// left for the same destination are removed when it is fetched again. The
+// file's mode follows the umask. A file already at the destination is
 // kept without a request when no SHA-1 is expected or its SHA-1 matches;
 // otherwise it is fetched again.
 #pragma once

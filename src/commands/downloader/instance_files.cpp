@@ -2,22 +2,19 @@
 
 #include <cerrno>
 #include <fstream>
-#include <sstream>
 
 #include "core/os_error.hpp"
 #include "core/utf8.hpp"
+#include "platform/file_read.hpp"
 
 namespace vesko::downloader {
 
 namespace fs = std::filesystem;
 
 std::optional<std::string> read_marker(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  const std::string text = bytes.str();
+  auto bytes = platform::read_file_if_exists(path);
+  if (!bytes || !*bytes) return std::nullopt;
+  const std::string& text = **bytes;
   if (utf8::decode_lossy(text) != text) return std::nullopt;
   return std::string(utf8::trim_white_space(text));
 }

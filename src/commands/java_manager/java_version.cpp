@@ -25,7 +25,8 @@ std::optional<std::uint32_t> java_major_version(std::string_view output) {
 }
 
 bool is_java_17_or_newer(const std::filesystem::path& java, std::chrono::milliseconds time_limit) {
-  auto run = platform::run_captured(platform::ProcessSpec{java, {"-version"}, {}, {}}, time_limit);
+  auto run = platform::run_captured(platform::ProcessSpec{java, {"-version"}, {}, {}}, time_limit,
+                                    kVersionProbeOutputLimit);
   if (!run) return false;
   auto major = java_major_version(run->standard_output + run->standard_error);
   return major && *major >= MIN_JAVA_MAJOR;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -13,6 +14,9 @@ namespace vesko::java_manager {
 inline constexpr std::uint32_t MIN_JAVA_MAJOR = 17;
 // A hung "java" must not block the setup for ever.
 inline constexpr std::chrono::seconds kVersionProbeTimeLimit{15};
+// What the probe keeps of each output stream: the version line comes first,
+// and a wrong program that floods its output must not fill the memory.
+inline constexpr std::size_t kVersionProbeOutputLimit = 64 * 1024;
 
 // The major version from "-version" output: the text after the first
 // `version "`, up to the next quote, before the first "."; an unsigned 32-bit

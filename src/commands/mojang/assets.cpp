@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "commands/downloader/instance_files.hpp"
+#include "commands/downloader/path_rules.hpp"
 #include "commands/downloader/progress_events.hpp"
 #include "core/digest.hpp"
 #include "core/os_error.hpp"
@@ -119,6 +120,7 @@ bool is_asset_hash(std::string_view hash) {
 
 Status download_assets(EventSink& events, const AssetServices& services, const fs::path& assets_dir,
                        std::string_view index_id, std::string_view index_url) {
+  if (Status plain = downloader::check_plain_name("Asset index id", index_id); !plain) return plain;
   auto client = net::HttpClient::build(services.client);
   if (!client) return std::move(client).take_error();
   emit_download_progress(events, 0, 1);

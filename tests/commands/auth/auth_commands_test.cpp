@@ -183,12 +183,35 @@ TEST(AccountCommands, UnreadableReplyShowsTheReaderErrorAndA220CharacterPreview)
             "VeskoNetwork returned an empty auth response (HTTP 599 <unknown status code>).");
 }
 
-TEST(AccountCommands, APreviewNeverShowsASessionToken) {
-  const auto reply =
-      parse_auth_response(200, R"({"launcherSession": "tok-3391", "user":{"id":"1"}})");
-  ASSERT_FALSE(reply.ok());
-  EXPECT_EQ(reply.error().find("tok-3391"), std::string::npos) << reply.error();
-  EXPECT_NE(reply.error().find(R"("launcherSession": "<redacted>")"), std::string::npos);
+TEST(AccountCommands, APreviewNeverShowsASecret) {
+  struct Case {
+    const char* body;
+    const char* shown;  // what the preview holds instead of the secret
+  };
+  const Case cases[] = {
+      {R"({"launcherSession": "s-3391", "user":{"id":"1"}})", R"("launcherSession": "<redacted>")"},
+      {R"({"accessToken":"s-3391","user":{"id":"1"}})", R"("accessToken":"<redacted>")"},
+      {R"({"refreshToken" : "s-3391","user":{"id":"1"}})", R"("refreshToken" : "<redacted>")"},
+      {R"({"user":{"id":"1","SESSION_ID":"s-3391"}})", R"("SESSION_ID":"<redacted>")"},
+      {R"({"user":{"id":"1"},"clientSecret":"s-\"3391"})", R"("clientSecret":"<redacted>")"},
+      {R"({"user":{"id":"1"},"oldPassword":"s-3391"})", R"("oldPassword":"<redacted>")"},
+      {R"({"user":{"id":"1"},"token":"s-3391")", R"("token":"<redacted>")"},
+      {R"({"user":{"id":"1"},"note":"token","x":"s-3391"})", R"("x":"s-3391")"},
+  };
+  for (const Case& c : cases) {
+    const auto reply = parse_auth_response(200, c.body);
+    ASSERT_FALSE(reply.ok()) << c.body;
+    EXPECT_NE(reply.error().find(c.shown), std::string::npos) << reply.error();
+    if (std::string_view(c.shown).find("redacted") != std::string_view::npos) {
+      EXPECT_EQ(reply.error().find("3391"), std::string::npos) << reply.error();
+    }
+  }
+  // A value cut off by the preview's end is masked to the end.
+  std::string cut = R"({"user":{"id":"1"},"pad":")" + std::string(180, 'p') + R"(","token":"s-)";
+  cut += std::string(100, '9') + "\"}";
+  const auto long_reply = parse_auth_response(200, cut);
+  ASSERT_FALSE(long_reply.ok());
+  EXPECT_TRUE(long_reply.error().ends_with(R"("token":"<redacted>)")) << long_reply.error();
 }
 
 TEST(LauncherRefreshSession, SendsTheTokenAndKeepsItWhenNoNewOneComes) {

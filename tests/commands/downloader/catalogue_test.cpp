@@ -151,17 +151,19 @@ TEST_F(Catalogue, ModpacksAreThePacksInCatalogueOrder) {
 }
 
 TEST_F(Catalogue, UpdateCheckSortsPacksByWhatIsInstalled) {
+  const std::string kFolder = "<folder>";
   const std::string sha = "0123456789abcdef0123456789abcdef01234567";
   std::string upper = sha;
   for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   struct Case {
     const char* id;
     std::string catalogue;
-    std::optional<std::string> local;  // nullopt: no pack.json
+    std::optional<std::string> local;  // nullopt: no pack.json; kFolder: a folder of that name
     const char* list;                  // "new", "updated" or "" (up to date)
   } cases[] = {
       {"missing", pack_json("missing", "1"), std::nullopt, "new"},
       {"cut", pack_json("cut", "1"), R"({"version":"1",)", "new"},
+      {"folder", pack_json("folder", "1"), kFolder, "new"},
       {"array", pack_json("array", "1"), R"(["1"])", "updated"},
       {"string", pack_json("string", "1"), R"("1")", "updated"},
       {"same", pack_json("same", "1"), R"( {"version":"1","other":true} )", ""},
@@ -180,7 +182,11 @@ TEST_F(Catalogue, UpdateCheckSortsPacksByWhatIsInstalled) {
   for (const auto& c : cases) {
     packs.push_back(c.catalogue);
     const std::string id = c.catalogue.substr(7, c.catalogue.find('"', 7) - 7);  // "id" value
-    if (c.local) testing::write_file(root / id / "pack.json", *c.local);
+    if (c.local == kFolder) {
+      fs::create_directories(root / id / "pack.json");
+    } else if (c.local) {
+      testing::write_file(root / id / "pack.json", *c.local);
+    }
     std::string& list = std::string(c.list) == "new" ? expect_new : expect_updated;
     if (std::string(c.list) != "") list += (list.empty() ? "\"" : ",\"") + id + "\"";
   }

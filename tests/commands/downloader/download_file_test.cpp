@@ -1,6 +1,10 @@
 #include "commands/downloader/download_file.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "commands/downloader/download_test_support.hpp"
 #include "fakes/fake_server.hpp"
@@ -141,6 +145,39 @@ TEST_F(DownloadFile, CutConnectionLeavesNothingUnderTheFinalName) {
   EXPECT_EQ(status.error(), "request or response body error");
   EXPECT_EQ(entries_of(dir_ / "mods"), (std::vector<std::string>{"a.jar"}));
   EXPECT_FALSE(payloads().empty());
+}
+
+TEST_F(DownloadFile, LeftoversOfAKilledDownloadGoButALiveOneStays) {
+  server_.on("GET", "/file", Reply::text(200, "new"));
+  const fs::path mods = dir_ / "mods";
+  for (const char* name : {".b.jar.part-Ab12Cd", ".b.jar.part-Zz99zz", ".a.jar.part-Ab12Cd",
+                           ".b.jar.part-long123", ".b.jar.part-ab.1cd"}) {
+    testing::write_file(mods / name, "left");
+  }
+  // A download still running holds a lock on its file.
+  const int live = ::open((mods / ".b.jar.part-Zz99zz").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(live, LOCK_EX), 0);
+  auto status = download("mods/b.jar");
+  ::close(live);
+  ASSERT_TRUE(status.ok()) << status.error();
+  EXPECT_EQ(entries_of(mods),
+            (std::vector<std::string>{".a.jar.part-Ab12Cd", ".b.jar.part-Zz99zz",
+                                      ".b.jar.part-ab.1cd", ".b.jar.part-long123", "b.jar"}));
+  EXPECT_EQ(testing::read_file(mods / "b.jar"), "new");
+}
+
+TEST_F(DownloadFile, TheFilesModeFollowsTheUmask) {
+  server_.on("GET", "/file", Reply::text(200, "body"));
+  for (mode_t mask : {022, 077, 002, 027}) {
+    const std::string path = "mode/" + std::to_string(mask) + ".bin";
+    const mode_t previous = ::umask(mask);
+    auto status = download(path);
+    ::umask(previous);
+    ASSERT_TRUE(status.ok()) << status.error();
+    struct stat st {};
+    ASSERT_EQ(::stat((dir_ / path).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << path;
+  }
 }
 
 TEST_F(DownloadFile, NoResponseIsANetworkError) {

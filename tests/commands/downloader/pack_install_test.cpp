@@ -92,12 +92,31 @@ TEST_F(PackInstall, FabricPackEndToEndInStepOrder) {
             "fabric%22]");
 
   // What is on disk.
-  EXPECT_EQ(read_file(dir / "pack.json"), formats::write_launcher_pack_pretty([&] {
-              auto pack = world_->fabric_pack();
-              pack.asset_index_id = "5";
-              return pack;
-            }()));
-  EXPECT_NE(read_file(dir / "pack.json").find("\n  \"assetIndexId\": \"5\"\n}"), std::string::npos);
+  const auto pack = world_->fabric_pack();
+  const std::string expected_pack_json = std::string("{\n") +
+                                         "  \"id\": \"fabric-pack\",\n"
+                                         "  \"name\": \"fabric-pack (test)\",\n"
+                                         "  \"version\": \"1.0.0\",\n"
+                                         "  \"minecraftVersion\": \"1.20.1\",\n"
+                                         "  \"loader\": \"Fabric\",\n"
+                                         "  \"loaderVersion\": \"0.15.11\",\n"
+                                         "  \"modCount\": 2,\n"
+                                         "  \"totalSizeBytes\": 1234,\n"
+                                         "  \"description\": \"A pack served by the fake world\",\n"
+                                         "  \"iconUrl\": null,\n"
+                                         "  \"archiveUrl\": \"" +
+                                         pack.archive_url +
+                                         "\",\n"
+                                         "  \"archiveSha1\": \"" +
+                                         *pack.archive_sha1 +
+                                         "\",\n"
+                                         "  \"archiveType\": null,\n"
+                                         "  \"forgeInstallerUrl\": null,\n"
+                                         "  \"forgeInstallerSha1\": null,\n"
+                                         "  \"forgeVersionId\": null,\n"
+                                         "  \"assetIndexId\": \"5\"\n"
+                                         "}";
+  EXPECT_EQ(read_file(dir / "pack.json"), expected_pack_json);
   EXPECT_EQ(read_file(dir / "versions/1.20.1/1.20.1.json").substr(0, 24),
             "{\n  \"assetIndex\": {\n    ");
   EXPECT_TRUE(fs::exists(dir / "client.jar"));
@@ -124,6 +143,18 @@ TEST_F(PackInstall, FabricPackEndToEndInStepOrder) {
   EXPECT_EQ(events.back().payload_json, R"({"downloaded_bytes":300,"total_bytes":300})");
 }
 
+TEST(DownloadQueue, TheFirstTargetOfAPathWins) {
+  DownloadQueue queue;
+  queue.queue_download({"http://a/x.jar", "libraries/x.jar", "11"});
+  queue.queue_download({"http://b/y.jar", "libraries/y.jar", std::nullopt});
+  queue.queue_download({"http://fabric/x.jar", "libraries/x.jar", std::nullopt});
+  queue.queue_download({"http://c/X.jar", "libraries/X.jar", std::nullopt});
+  ASSERT_EQ(queue.targets().size(), 3u);
+  EXPECT_EQ(queue.targets()[0].url, "http://a/x.jar");
+  EXPECT_EQ(queue.targets()[0].sha1, "11");
+  EXPECT_EQ(queue.targets()[2].path, "libraries/X.jar");
+}
+
 TEST_F(PackInstall, ForgePackRunsTheInstallerWithTheRealJava) {
   auto reply = install("forge-pack");
   ASSERT_TRUE(reply.ok()) << reply.error();
@@ -148,6 +179,9 @@ TEST_F(PackInstall, ASecondRunDownloadsNothingAndGivesTheSameReply) {
     auto first = install(id);
     ASSERT_TRUE(first.ok()) << first.error();
     const auto before = tree(instance(id));
+    const fs::path profile = instance(id) / "versions/1.20.1-forge-47.2.0/1.20.1-forge-47.2.0.json";
+    std::error_code ec;
+    const auto profile_time = fs::last_write_time(profile, ec);
     world_->files().clear_requests();
     auto second = install(id);
     ASSERT_TRUE(second.ok()) << second.error();
@@ -159,6 +193,7 @@ TEST_F(PackInstall, ASecondRunDownloadsNothingAndGivesTheSameReply) {
     expected.push_back("/indexes/5.json");
     EXPECT_EQ(paths_of(world_->files().requests()), expected) << id;
     EXPECT_EQ(tree(instance(id)), before) << id;
+    EXPECT_EQ(fs::last_write_time(profile, ec), profile_time) << id;  // the installer did not run
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/peak_memory.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vesko::java_manager {
@@ -75,6 +76,18 @@ TEST_F(JavaProbe, HungJavaIsCutOffAtTheLimit) {
   auto started = std::chrono::steady_clock::now();
   EXPECT_FALSE(is_java_17_or_newer(hung, 300ms));
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+}
+
+TEST_F(JavaProbe, AFloodOfOutputIsDrainedButNotKept) {
+  // The version line first, then 300 MB: read to the end, kept only in part.
+  auto flood = fake_java("flood",
+                         "echo 'openjdk version \"17.0.8\"' >&2\n"
+                         "head -c 300000000 /dev/zero >&2; head -c 300000000 /dev/zero");
+  testing::reset_peak_resident();
+  EXPECT_TRUE(is_java_17_or_newer(flood));
+  const long peak = testing::peak_resident_bytes();
+  testing::report_peak("version probe of a program printing 600 MB", peak);
+  EXPECT_LT(peak, 32 * testing::kMebibyte);
 }
 
 TEST(JavaProbeReal, ThisMachinesJava17IsAccepted) {
