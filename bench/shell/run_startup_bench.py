@@ -141,6 +141,13 @@ def main():
             print(f"ratio of medians, launcher / {name}: mapped {ours[0] / m[0]:.2f}, "
                   f"load-finished {ours[1] / m[1]:.2f}, CPU {ours[2] / m[2]:.2f}, "
                   f"VmHWM {ours[3] / m[3]:.2f}, Pss {ours[4] / m[4]:.2f}")
+    # On a busy machine the fastest run is the one least disturbed.
+    fastest = {name: [min(r[i] for r in rows) for i in range(2)] for name, rows in results.items()}
+    for name, m in fastest.items():
+        if name != "vesko-launcher":
+            print(f"ratio of minimums, launcher / {name}: mapped "
+                  f"{fastest['vesko-launcher'][0] / m[0]:.2f}, load-finished "
+                  f"{fastest['vesko-launcher'][1] / m[1]:.2f}")
     print("target: mapped ratio against the same front end <= 1.05")
 
 
