@@ -114,7 +114,7 @@ TEST(AuthBridge, NoncesAreFreshUuidV4Digits) {
 TEST(AuthBridge, StartsItsWorkersAsConnectionsArrive) {
   const int before = testing::threads_in_process();
   const auto bridge = start(new_auth_state(), net::Endpoints{});  // a wrong nonce never goes out
-  EXPECT_EQ(testing::threads_in_process(), before + 1);  // the accepting thread alone
+  EXPECT_EQ(testing::threads_in_process(), before + 1);           // the accepting thread alone
   EXPECT_EQ(call_raw(bridge, "wrong").status, 401);
   EXPECT_EQ(testing::threads_in_process(), before + 2);  // and the worker that served the call
 }
