@@ -53,7 +53,10 @@ class AssetObjects {
 
   class const_iterator {
    public:
-    using iterator_category = std::forward_iterator_tag;
+    // Dereferencing gives a pair of views by value: a forward iterator to
+    // C++20 algorithms, an input iterator to the older ones.
+    using iterator_concept = std::forward_iterator_tag;
+    using iterator_category = std::input_iterator_tag;
     using value_type = AssetObjects::value_type;
     using difference_type = std::ptrdiff_t;
     using reference = value_type;

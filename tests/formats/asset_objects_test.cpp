@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -9,6 +10,8 @@
 
 namespace vesko::formats {
 namespace {
+
+static_assert(std::forward_iterator<AssetObjects::const_iterator>);
 
 using Entries = std::vector<std::pair<std::string, AssetObject>>;
 
