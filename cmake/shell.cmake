@@ -63,12 +63,15 @@ target_compile_definitions(vesko_shell
 add_executable(vesko-launcher ${CMAKE_SOURCE_DIR}/src/main.cpp)
 target_link_libraries(vesko-launcher PRIVATE vesko_shell)
 
-# --- the start-up benchmark's two programs (bench/shell/run_startup_bench.py) ----
+# --- the start-up benchmark's programs (bench/shell/run_startup_bench.py) ----
 if(VESKO_BUILD_BENCH)
   add_executable(vesko_startup_probe ${CMAKE_SOURCE_DIR}/bench/shell/startup_probe.cpp)
   target_link_libraries(vesko_startup_probe PRIVATE vesko_shell)
   add_executable(vesko_bare_window ${CMAKE_SOURCE_DIR}/bench/shell/bare_window.cpp)
-  target_link_libraries(vesko_bare_window PRIVATE PkgConfig::GTK)
+  target_link_libraries(vesko_bare_window PRIVATE vesko_shell)
+  pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+  add_executable(vesko_map_watch ${CMAKE_SOURCE_DIR}/bench/shell/map_watch.cpp)
+  target_link_libraries(vesko_map_watch PRIVATE PkgConfig::X11)
 endif()
 
 # GCC 12 at -O2/-O3 reports std::variant members of a moved JSON value as

@@ -16,7 +16,7 @@ cmake --build "$build" -j "$(nproc)"
 run() {
   echo "== $1"
   case "$1" in
-    startup_bench) /usr/bin/python3 bench/shell/run_startup_bench.py "$build" 7 ;;
+    startup_bench) /usr/bin/python3 bench/shell/run_startup_bench.py "$build" 9 ;;
     *) "$build/$1" ;;
   esac
 }

@@ -8,7 +8,7 @@ apt-get install -y -q --no-install-recommends \
   libgtest-dev libgmock-dev libbenchmark-dev \
   libssl-dev libcurl4-openssl-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev libbrotli-dev \
   libarchive-dev libcpp-httplib-dev nlohmann-json3-dev \
-  libgtk-3-dev libwebkit2gtk-4.1-dev \
+  libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev \
   nodejs openjdk-17-jdk-headless \
   xvfb xauth dbus-x11 openbox xcompmgr xdotool x11-utils x11-xserver-utils \
   webkit2gtk-driver python3 python3-selenium chromium \

@@ -2,6 +2,15 @@
 
 namespace vesko::formats {
 
+void JsonKind<AssetObjects>::read(JsonReader& in, AssetObjects& value) {
+  std::string name;
+  AssetObject object;
+  read_members(in, name, [&](const std::string& key) {
+    read_record(in, object);  // sets both fields, or fails
+    value.insert_or_assign(key, object);
+  });
+}
+
 Result<AssetIndex> parse_asset_index(std::string_view bytes) {
   return read_json<AssetIndex>(bytes, InputMode::bytes);
 }

@@ -1,23 +1,16 @@
-// The game publisher's asset index: AssetIndex, a map from asset name to
-// AssetObject (read only). The map keeps no order.
+// The game publisher's asset index: AssetIndex, its objects a flat map from
+// asset name to hash and size (AssetObjects, read only), in document order.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "core/result.hpp"
+#include "formats/asset_objects.hpp"
 #include "formats/record_engine.hpp"
 
 namespace vesko::formats {
-
-struct AssetObject {
-  std::string hash;  // not checked: callers must not trust it as a path
-  std::uint64_t size = 0;
-
-  friend bool operator==(const AssetObject&, const AssetObject&) = default;
-};
 
 template <>
 struct RecordDecl<AssetObject> {
@@ -26,7 +19,12 @@ struct RecordDecl<AssetObject> {
                                                  required_field("size", &AssetObject::size));
 };
 
-using AssetObjects = std::unordered_map<std::string, AssetObject>;
+// Read member by member into the flat map, through one reused AssetObject:
+// nothing is allocated per object.
+template <>
+struct JsonKind<AssetObjects> {
+  static void read(JsonReader& in, AssetObjects& value);
+};
 
 struct AssetIndex {
   AssetObjects objects;

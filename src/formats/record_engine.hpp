@@ -153,22 +153,33 @@ struct JsonKind<std::vector<T>> {
   }
 };
 
+// The members of a JSON object at the reader's position, in document order:
+// `on_member(key)` reads each value; `key` is decoded into a buffer the loop
+// reuses (take it with std::move to keep it).
+template <class OnMember>
+void read_members(JsonReader& in, std::string& key, OnMember&& on_member) {
+  if (in.peek() != '{') in.fail_invalid_type("a map");
+  in.enter();
+  for (bool first = true; in.next_member(first); first = false) {
+    key.assign(in.read_key());
+    in.read_colon();
+    in.push_key(key);
+    on_member(key);
+    in.pop_path();
+  }
+  in.leave();
+}
+
 // A map: keys as decoded, a repeated key replaces the earlier value.
 template <class T>
 struct JsonKind<std::unordered_map<std::string, T>> {
   static void read(JsonReader& in, std::unordered_map<std::string, T>& value) {
-    if (in.peek() != '{') in.fail_invalid_type("a map");
-    in.enter();
-    for (bool first = true; in.next_member(first); first = false) {
-      std::string key(in.read_key());
-      in.read_colon();
-      in.push_key(key);
+    std::string key;
+    read_members(in, key, [&](std::string& name) {
       T element{};
       JsonKind<T>::read(in, element);
-      in.pop_path();
-      value.insert_or_assign(std::move(key), std::move(element));
-    }
-    in.leave();
+      value.insert_or_assign(std::move(name), std::move(element));
+    });
   }
   static void write(JsonWriter& out, const std::unordered_map<std::string, T>& value) {
     out.begin_object();

@@ -16,6 +16,7 @@ namespace vesko::ipc {
 namespace {
 
 // Enough workers for a busy game and its mods; each keeps one connection.
+// They start as connections arrive: none before the game's first call.
 constexpr std::size_t kWorkerThreads = 32;
 // A join-token request is a few dozen bytes.
 constexpr std::size_t kMaxRequestBytes = 64 * 1024;
@@ -167,7 +168,7 @@ Result<AuthBridge> start_launcher_auth_bridge(LauncherAuthState state, net::Endp
                                               net::ClientSettings client_settings) {
   auto running = std::make_unique<AuthBridge::Running>();
   httplib::Server& server = running->server;
-  server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+  server.new_task_queue = [] { return net::new_growing_task_queue("auth bridge", kWorkerThreads); };
   server.set_payload_max_length(kMaxRequestBytes);
 
   // The nonce and the client come first: once bound, nothing else may fail

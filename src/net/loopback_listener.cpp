@@ -8,8 +8,27 @@
 #include <string>
 
 #include "core/os_error.hpp"
+#include "core/task_pool.hpp"
 
 namespace vesko::net {
+namespace {
+
+class GrowingTaskQueue final : public httplib::TaskQueue {
+ public:
+  GrowingTaskQueue(std::string name, std::size_t max_threads)
+      : pool_(std::move(name), 0, max_threads) {}
+  void enqueue(std::function<void()> task) override { pool_.post(std::move(task)); }
+  void shutdown() override { pool_.shutdown(); }
+
+ private:
+  TaskPool pool_;
+};
+
+}  // namespace
+
+httplib::TaskQueue* new_growing_task_queue(std::string name, std::size_t max_threads) {
+  return new GrowingTaskQueue(std::move(name), max_threads);
+}
 
 Result<int> bind_loopback(httplib::Server& server, int port) {
   int listener = -1;

@@ -5,13 +5,16 @@
 // without Nagle delays.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <thread>
 
 #include "core/result.hpp"
 
 namespace httplib {
 class Server;
-}
+class TaskQueue;
+}  // namespace httplib
 
 namespace vesko::net {
 
@@ -19,6 +22,11 @@ namespace vesko::net {
 // a free one; a given port may be taken again at once after an earlier
 // listener on it closed (connections it left waiting do not block it).
 Result<int> bind_loopback(httplib::Server& server, int port = 0);
+
+// A task queue for `server.new_task_queue` whose threads start as
+// connections arrive (each thread keeps one connection), up to `max_threads`,
+// rather than all of them when the server starts.
+httplib::TaskQueue* new_growing_task_queue(std::string name, std::size_t max_threads);
 
 // Serves the bound `server` on a new thread; returns once it accepts
 // requests (server.stop() then ends it; join the thread afterwards).

@@ -1,6 +1,5 @@
 // How the Java launcher of this platform splits a class path: ";" on
-// Windows, ":" elsewhere. The game's profiles are the Windows ones; only the
-// separator handed to a real Java here follows the platform.
+// Windows, ":" elsewhere.
 #pragma once
 
 #include <string_view>

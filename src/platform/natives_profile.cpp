@@ -3,11 +3,11 @@
 namespace vesko::platform {
 
 NativesProfile windows_natives_profile() {
-  return {"windows", "natives-windows", ".dll"};
+  return {std::string(kWindowsRuleOsName), "natives-windows", ".dll"};
 }
 
 NativesProfile linux_natives_profile() {
-  return {"linux", "natives-linux", ".so"};
+  return {std::string(kLinuxRuleOsName), "natives-linux", ".so"};
 }
 
 NativesProfile host_natives_profile() {

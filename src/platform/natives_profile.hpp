@@ -8,6 +8,15 @@
 
 namespace vesko::platform {
 
+// The "os" "name" that library and argument rules are evaluated for.
+inline constexpr std::string_view kWindowsRuleOsName = "windows";
+inline constexpr std::string_view kLinuxRuleOsName = "linux";
+#ifdef _WIN32
+inline constexpr std::string_view kHostRuleOsName = kWindowsRuleOsName;
+#else
+inline constexpr std::string_view kHostRuleOsName = kLinuxRuleOsName;
+#endif
+
 struct NativesProfile {
   // The "os" "name" that a library rule names for this system.
   std::string os_name;

@@ -409,6 +409,9 @@ TEST(RecordValues, AssetIndexKeepsTheLastOfARepeatedName) {
   EXPECT_EQ(read->objects.size(), 2u);
   EXPECT_EQ(read->objects.at("icons/a.png"), (AssetObject{"cc33", 3}));
   EXPECT_EQ(read->objects.at("b"), (AssetObject{"bb", 2}));
+  std::vector<std::string> names;
+  for (const auto& [name, object] : read->objects) names.emplace_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"icons/a.png", "b"}));  // first place kept
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "commands/auth/auth_commands.hpp"
 #include "fakes/fake_site.hpp"
+#include "support/process_threads.hpp"
 
 namespace vesko::ipc {
 namespace {
@@ -108,6 +109,14 @@ TEST(AuthBridge, NoncesAreFreshUuidV4Digits) {
   EXPECT_NE(a.info().nonce, b.info().nonce);
   EXPECT_NE(a.info().port, 0);
   EXPECT_NE(a.info().port, b.info().port);
+}
+
+TEST(AuthBridge, StartsItsWorkersAsConnectionsArrive) {
+  const int before = testing::threads_in_process();
+  const auto bridge = start(new_auth_state(), net::Endpoints{});  // a wrong nonce never goes out
+  EXPECT_EQ(testing::threads_in_process(), before + 1);           // the accepting thread alone
+  EXPECT_EQ(call_raw(bridge, "wrong").status, 401);
+  EXPECT_EQ(testing::threads_in_process(), before + 2);  // and the worker that served the call
 }
 
 TEST(AuthBridge, ListensOnLoopbackOnly) {

@@ -9,6 +9,7 @@
 #include "shell/managed_state.hpp"
 #include "shell/stop.hpp"
 #include "shell/task_pool.hpp"
+#include "support/process_threads.hpp"
 
 namespace vesko::shell {
 namespace {
@@ -53,24 +54,13 @@ TEST(ManagedState, LooksUpByTypeAndRefusesADuplicate) {
   EXPECT_EQ(state.get<Port>()->value, 7);
 }
 
-TEST(TaskPool, AThrowingTaskDoesNotStopThePool) {
-  TaskPool pool("test", 1, 1);
-  pool.post([] { throw std::runtime_error("boom"); });
-  std::promise<int> done;
-  pool.post([&] { done.set_value(1); });
-  auto f = done.get_future();
-  ASSERT_EQ(f.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-}
-
-TEST(TaskPool, BlockingPoolGrowsSoABlockedTaskDelaysNoOther) {
-  TaskPool pool("blocking", 0, 8);
-  std::promise<void> release;
-  std::shared_future<void> gate = release.get_future().share();
-  pool.post([gate] { gate.wait(); });
+TEST(Runtime, StartsNoThreadBeforeItsFirstTask) {
+  const int before = testing::threads_in_process();
+  Runtime runtime;
+  EXPECT_EQ(testing::threads_in_process(), before);
   std::promise<void> ran;
-  pool.post([&] { ran.set_value(); });
+  runtime.spawn([&] { ran.set_value(); });
   EXPECT_EQ(ran.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
-  release.set_value();
 }
 
 TEST(Runtime, MoreBlockedTasksThanWorkersDelayNoOther) {

@@ -19,7 +19,6 @@ using formats::Value;
 namespace {
 
 // The system the profiles are evaluated for.
-constexpr std::string_view kTargetOs = "windows";
 
 std::vector<std::string_view> split(std::string_view text, char sep) {
   std::vector<std::string_view> parts;
@@ -105,7 +104,7 @@ std::string path_text(const fs::path& path) {
   return utf8::decode_lossy(path.native());
 }
 
-bool rules_allow(const Value& entry) {
+bool rules_allow(const Value& entry, std::string_view os_name) {
   const Value* rules = entry.find("rules");
   const auto* list = rules ? rules->get_if<Value::Array>() : nullptr;
   if (!list) return true;
@@ -113,7 +112,7 @@ bool rules_allow(const Value& entry) {
   for (const Value& rule : *list) {
     if (const Value* os = rule.find("os")) {
       const std::string* name = string_member(*os, "name");
-      if (name && *name != kTargetOs) continue;
+      if (name && *name != os_name) continue;
     }
     const std::string* action = string_member(rule, "action");
     allowed = !action || *action == "allow";

@@ -15,6 +15,7 @@
 #include "core/result.hpp"
 #include "formats/installed_pack.hpp"
 #include "formats/json_value.hpp"
+#include "platform/natives_profile.hpp"
 
 namespace vesko::launcher {
 
@@ -24,9 +25,10 @@ struct ClassPath {
   std::set<std::string, std::less<>> seen;
 };
 
-// Whether a library or argument entry applies on the target system (the
-// game's Windows profile): the last rule that applies decides.
-bool rules_allow(const formats::Value& entry);
+// Whether a library or argument entry applies on the system whose rules are
+// named `os_name` (this machine's, as the install chose its libraries): the
+// last rule that applies decides.
+bool rules_allow(const formats::Value& entry, std::string_view os_name = platform::kHostRuleOsName);
 
 // The file below "libraries" that a library entry names, or nullopt when the
 // entry is skipped (no usable path or name; sources, documentation, natives).

@@ -143,7 +143,7 @@ Status download_assets(EventSink& events, const AssetServices& services, const f
   for (const auto& [name, object] : index->objects) {
     std::error_code ec;
     if (is_asset_hash(object.hash) && fs::exists(object_file(objects, object.hash), ec)) continue;
-    missing.push_back({name, object.hash, object.size});
+    missing.push_back({std::string(name), std::string(object.hash), object.size});
     total += object.size;
   }
   if (total == 0) {

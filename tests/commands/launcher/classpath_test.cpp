@@ -43,7 +43,8 @@ TEST(RulesAllow, LastApplyingRuleWins) {
       {"ALLOW in capitals disallows", R"({"rules":[{"action":"ALLOW"}]})", false},
       {"os name not a string applies", R"({"rules":[{"action":"allow","os":{"name":3}}]})", true},
   };
-  for (const auto& c : cases) EXPECT_EQ(rules_allow(json(c.entry)), c.allowed) << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(rules_allow(json(c.entry), platform::kWindowsRuleOsName), c.allowed) << c.name;
 }
 
 TEST(LibraryRelativePath, FromArtifactPathOrMavenName) {
@@ -102,6 +103,26 @@ TEST(BuildLaunchClasspath, DedupsByCaseAndSlashAndFailsOnAMissingFile) {
   EXPECT_EQ(cp.entries,
             (std::vector<std::string>{(dir.path() / "libraries" / "org/a/1/a-1.jar").string(),
                                       (dir.path() / "libraries" / "org/b/1/b-1.jar").string()}));
+}
+
+TEST(BuildLaunchClasspath, RulesAreThoseOfTheSystemTheInstallChoseLibrariesFor) {
+  // The install picks libraries by this machine's rules; the class path must
+  // agree, or a library it never fetched counts as missing.
+  TempDir dir;
+  write_file(dir / "libraries/org/here/1/here-1.jar", "");
+  const std::string other(platform::kHostRuleOsName == platform::kWindowsRuleOsName
+                              ? platform::kLinuxRuleOsName
+                              : platform::kWindowsRuleOsName);
+  auto profile = json(R"({"libraries":[
+    {"name":"org:here:1","rules":[{"action":"allow","os":{"name":")" +
+                      std::string(platform::kHostRuleOsName) + R"("}}]},
+    {"name":"org:other:1","rules":[{"action":"allow","os":{"name":")" +
+                      other + R"("}}]}]})");
+  ClassPath cp;
+  ASSERT_TRUE(build_launch_classpath(profile, dir.path(), cp).ok());
+  EXPECT_EQ(
+      cp.entries,
+      (std::vector<std::string>{(dir.path() / "libraries" / "org/here/1/here-1.jar").string()}));
 }
 
 TEST(CollectInstanceJars, SkipsReservedTopFoldersByExactNameAndSurvivesLinkCycles) {
