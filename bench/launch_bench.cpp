@@ -108,13 +108,13 @@ double launch_to_first_event(const fs::path& instance) {
 }
 
 double java_to_first_byte(const fs::path& instance) {
-  vesko::platform::ProcessSpec spec{
+  vesko::platform::ProcessSpec process{
       "/usr/bin/java",
       {"-cp", (instance / "libraries/fake/game/1/game-1.jar").string(), "vesko.fakegame.FakeGame"},
       std::nullopt,
       instance};
   const auto start = Clock::now();
-  auto child = vesko::platform::ChildProcess::start(spec);
+  auto child = vesko::platform::ChildProcess::start(process);
   std::optional<Clock::time_point> first;
   (*child)->drain([&](vesko::platform::OutputStream, std::string_view) {
     if (!first) first = Clock::now();

@@ -262,11 +262,11 @@ std::uint32_t crc_of(const std::string& data) {
 TEST(ZipReader, BoundsDecoderMemoryWhateverTheHeadersAsk) {
   const std::string text = sample_data(100'000, 5);
   auto raw = [&](const std::string& name, std::uint16_t method, std::string packed) {
-    ZipEntrySpec spec{name, std::move(packed), 0};
-    spec.declared_method = method;
-    spec.declared_size = text.size();
-    spec.crc_override = crc_of(text);
-    return spec;
+    ZipEntrySpec entry{name, std::move(packed), 0};
+    entry.declared_method = method;
+    entry.declared_size = text.size();
+    entry.crc_override = crc_of(text);
+    return entry;
   };
   ScratchFolder folder;
   testing::write_zip(
@@ -310,9 +310,9 @@ TEST(ZipReader, ReadsAnEntryWithNoBytesAsAnEmptyFileWhateverItsMethod) {
   ScratchFolder folder;
   std::vector<ZipEntrySpec> specs;
   for (std::uint16_t method : {0, 8, 9, 12, 14, 93, 95, 98}) {
-    ZipEntrySpec spec{"empty-" + std::to_string(method), "", 0};
-    spec.declared_method = method;
-    specs.push_back(spec);
+    ZipEntrySpec entry{"empty-" + std::to_string(method), "", 0};
+    entry.declared_method = method;
+    specs.push_back(entry);
   }
   testing::write_zip(folder / "empty.zip", specs);
   Result<ZipReader> reader = ZipReader::open(folder / "empty.zip");

@@ -127,11 +127,12 @@ Status install_forge_loader(EventSink& events, const net::HttpClient& client,
                                  pack.forge_installer_sha1};
   if (Status s = download_file(events, client, instance, installer); !s) return s;
 
-  platform::ProcessSpec spec;
-  spec.program = *java_path;
-  spec.args = {"-jar", (instance / installer.path).string(), "--installClient", instance.string()};
-  spec.working_dir = instance;
-  auto child = platform::ChildProcess::start(spec);
+  platform::ProcessSpec process;
+  process.program = *java_path;
+  process.args = {"-jar", (instance / installer.path).string(), "--installClient",
+                  instance.string()};
+  process.working_dir = instance;
+  auto child = platform::ChildProcess::start(process);
   if (!child) return fail("Could not start Forge installer: " + child.error());
   BoundedCapture out(kCaptureHead, kCaptureTail);
   BoundedCapture err(kCaptureHead, kCaptureTail);

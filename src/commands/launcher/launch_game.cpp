@@ -217,11 +217,11 @@ Status launch_game(const LaunchRequest& request, const LaunchContext& context) {
   // 14. The game, with the bridge properties in a private argument file.
   auto arg_file = move_bridge_properties(*args, instance);
   if (!arg_file) return fail("Failed to spawn process: " + arg_file.error());
-  platform::ProcessSpec spec;
-  spec.program = java;
-  spec.args = std::move(arg_file->process_args);
-  spec.working_dir = instance;
-  auto child = platform::ChildProcess::start(spec);
+  platform::ProcessSpec command;
+  command.program = java;
+  command.args = std::move(arg_file->process_args);
+  command.working_dir = instance;
+  auto child = platform::ChildProcess::start(command);
   if (!child) {
     remove_quietly(arg_file->path);
     return fail("Failed to spawn process: " + child.error());
