@@ -2,7 +2,7 @@
 # Builds and runs the benchmarks (not tests: CI never runs or times them).
 #   bash scripts/bench.sh            every benchmark
 #   bash scripts/bench.sh NAME       one of: json_reader_bench zip_extract_bench
-#                                    download_bench startup_bench
+#                                    download_bench startup_bench idle_bench
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build-bench}
@@ -16,6 +16,7 @@ run() {
   echo "== $1"
   case "$1" in
     startup_bench) /usr/bin/python3 bench/shell/run_startup_bench.py "$build" 7 ;;
+    idle_bench) /usr/bin/python3 bench/shell/run_idle_bench.py "$build" 3 ;;
     *) "$build/$1" ;;
   esac
 }
@@ -23,5 +24,5 @@ run() {
 if [ $# -gt 0 ]; then
   run "$1"
 else
-  for name in json_reader_bench zip_extract_bench download_bench startup_bench; do run "$name"; done
+  for name in json_reader_bench zip_extract_bench download_bench startup_bench idle_bench; do run "$name"; done
 fi

@@ -14,7 +14,6 @@ usage: run_startup_bench.py <build dir with VESKO_BUILD_BENCH=ON> [runs]
 """
 import os
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
@@ -25,7 +24,7 @@ from functools import partial
 from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "shell", "e2e"))
-from xsession import descendants, start_xvfb  # noqa: E402
+from xsession import descendants, kill_tree, start_xvfb  # noqa: E402
 
 
 def kib(path, key):
@@ -58,13 +57,7 @@ def measure(command, env):
         pss = sum(kib(f"/proc/{p}/smaps_rollup", "Pss") for p in pids) / 1024
         return startup_ms, hwm, pss, len(pids)
     finally:
-        for pid in reversed(descendants(proc.pid)):
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except OSError:
-                pass
-        proc.kill()
-        proc.wait()
+        kill_tree(proc)
         shutil.rmtree(home, ignore_errors=True)
 
 

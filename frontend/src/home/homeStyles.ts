@@ -3,7 +3,8 @@
 import type { CSSProperties } from "react";
 
 const EASE = "cubic-bezier(0.16, 1, 0.3, 1)";
-const WALLPAPER = 'url("/minecraft.wallpaper.jpg")';
+// The wallpaper as the page shows it (src/home/wallpaper.ts).
+const WALLPAPER = "var(--wallpaper, none)";
 
 export const homeStyles = {
   root: {

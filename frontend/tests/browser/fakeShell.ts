@@ -120,6 +120,8 @@ export const storeGet = async <T = unknown>(path: string, key: string) => store(
 export const storeSet = async (path: string, key: string, value: unknown) => void (store(path)[key] = value);
 export const storeSave = async (_path: string) => {};
 export const storeClear = async (path: string) => void (stores[path] = {});
+// Headless chromium runs with --disable-gpu.
+export const drawsWithoutGpu = () => true;
 export const openUrl = (url: string) => invoke<void>("plugin:opener|open_url", { url });
 export const protect = async (text: string) => `sealed:${btoa(text)}`;
 export const unprotect = async (text: string) => atob(text.replace(/^sealed:/, ""));

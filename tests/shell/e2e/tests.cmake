@@ -11,3 +11,10 @@ if(TARGET vesko-launcher)
     set_tests_properties(shell_window_e2e PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
   endif()
 endif()
+
+# The launcher against a loopback fake of the network's web site (home screen
+# without the internet): used by the window test and the idle benchmark.
+if(TARGET vesko_shell)
+  add_executable(vesko_fake_site_launcher ${CMAKE_CURRENT_LIST_DIR}/fake_site_launcher.cpp)
+  target_link_libraries(vesko_fake_site_launcher PRIVATE vesko_shell vesko_testkit)
+endif()

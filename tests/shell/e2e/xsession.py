@@ -1,6 +1,7 @@
 """A private X display and process-tree helpers, shared by the window
 end-to-end test and the start-up benchmark."""
 import os
+import signal
 import subprocess
 import time
 
@@ -44,3 +45,14 @@ def descendants(pid):
             out.append(child)
             todo.append(child)
     return out
+
+
+def kill_tree(proc):
+    """Kills `proc` and every process below it, and reaps `proc`."""
+    for pid in reversed(descendants(proc.pid)):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
+    proc.kill()
+    proc.wait()
