@@ -25,7 +25,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "shell", "e2e"))
-from xsession import descendants, kill_tree, start_xvfb  # noqa: E402
+from xsession import descendants, kill_tree, session_env, start_xvfb  # noqa: E402
 
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -53,8 +53,7 @@ def pss_mib(pid):
 
 def measure(command, env, wait, span):
     home = tempfile.mkdtemp(prefix="vesko-idle-")
-    run_env = dict(env, HOME=home, XDG_DATA_HOME=home + "/data", XDG_CACHE_HOME=home + "/cache",
-                   XDG_CONFIG_HOME=home + "/config", XDG_RUNTIME_DIR=home)
+    run_env = session_env(env["DISPLAY"], home)
     proc = subprocess.Popen(command, env=run_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         time.sleep(wait)
@@ -90,9 +89,7 @@ def main():
         if not os.access(command[0], os.X_OK):
             sys.exit(f"missing {command[0]} (build with VESKO_BUILD_TESTS=ON)")
     xvfb, display = start_xvfb(1920, 1080)
-    env = dict(os.environ, DISPLAY=display, NO_AT_BRIDGE="1", GDK_BACKEND="x11",
-               DBUS_SESSION_BUS_ADDRESS="disabled:")
-    env.pop("WAYLAND_DISPLAY", None)
+    env = session_env(display, tempfile.gettempdir())
     wm = None
     if shutil.which("openbox"):
         wm = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,

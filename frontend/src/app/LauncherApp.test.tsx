@@ -36,6 +36,9 @@ class Gates {
 
 const advance = (ms: number) => act(async () => void (await vi.advanceTimersByTimeAsync(ms)));
 const settle = () => advance(0);
+// Two animation frames: the splash's first frame is on screen.
+const FIRST_FRAME_MS = 50;
+const firstFrame = () => advance(FIRST_FRAME_MS);
 
 const status = () => screen.getByTestId("status").textContent;
 const playButton = () => screen.getByRole("button", { name: /^(Play|Preparing\.\.\.|Running)$/ });
@@ -67,6 +70,7 @@ afterEach(() => vi.useRealTimers());
 async function boot() {
   render(<LauncherApp />);
   await settle();
+  await firstFrame();
   await advance(HOME_DELAY + 500); // the splash is gone by then
 }
 
@@ -80,8 +84,11 @@ describe("start sequence", () => {
   it("without a stored session calls no account command and shows the sign-in card 2380 ms after it ends", async () => {
     render(<LauncherApp />);
     await settle();
+    await firstFrame();
     expect(fake.commands().filter((c) => c.startsWith("launcher_"))).toEqual([]);
-    await advance(2200);
+    await advance(2200 - FIRST_FRAME_MS - 1);
+    expect(document.querySelector(".splash-layer")).not.toHaveClass("splash-exit");
+    await advance(FIRST_FRAME_MS + 1);
     expect(document.querySelector(".splash-layer")).toHaveClass("splash-exit");
     await advance(179);
     expect(signInCard()).toBeNull();

@@ -4,6 +4,7 @@
 
 import { useCallback, useEffect, useRef, useState } from "react";
 import { DragRegions } from "../chrome/DragRegions";
+import { afterFirstFrame } from "../chrome/firstFrame";
 import { PackRail } from "../chrome/PackRail";
 import { ProfilePill } from "../chrome/ProfilePill";
 import { SplashBrand } from "../chrome/SplashBrand";
@@ -79,6 +80,7 @@ export function LauncherApp() {
   const [splashVisible, setSplashVisible] = useState(true);
   const [splashExiting, setSplashExiting] = useState(false);
   const [homeVisible, setHomeVisible] = useState(false);
+  const [splashShown, setSplashShown] = useState(false);
   const alive = useRef(true);
 
   const currentPackOf = (list: LauncherPack[], id: string) => list.find((p) => p.id === id) ?? list[0] ?? null;
@@ -119,9 +121,12 @@ export function LauncherApp() {
     };
   }, [setUser, setToken, setPacks, setSelectedPackId, setSettings]);
 
-  // Splash sequence, once loading has ended.
+  // The splash's first frame on screen: its sequence never starts before it.
+  useEffect(() => afterFirstFrame(() => setSplashShown(true)), []);
+
+  // Splash sequence, once loading has ended and the splash has been drawn.
   useEffect(() => {
-    if (loading) return;
+    if (loading || !splashShown) return;
     const timers: ReturnType<typeof setTimeout>[] = [];
     timers.push(
       setTimeout(() => {
@@ -135,7 +140,7 @@ export function LauncherApp() {
       }, SPLASH_HOLD_MS),
     );
     return () => timers.forEach(clearTimeout);
-  }, [loading]);
+  }, [loading, splashShown]);
 
   // The news of the current pack; a reply for an earlier pack is dropped.
   useEffect(() => {

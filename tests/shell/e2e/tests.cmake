@@ -4,8 +4,11 @@ if(TARGET vesko-launcher)
   add_test(NAME shell_startup_checks
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/startup_checks.sh $<TARGET_FILE:vesko-launcher>)
   set_tests_properties(shell_startup_checks PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 90)
+  find_program(VESKO_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+  add_test(NAME shell_first_paint_e2e
+    COMMAND ${VESKO_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/first_paint_e2e.py $<TARGET_FILE:vesko-launcher>)
+  set_tests_properties(shell_first_paint_e2e PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 90)
   if(VESKO_WEBDRIVER)
-    find_program(VESKO_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
     add_test(NAME shell_window_e2e
       COMMAND ${VESKO_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/window_e2e.py $<TARGET_FILE:vesko-launcher>)
     set_tests_properties(shell_window_e2e PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)

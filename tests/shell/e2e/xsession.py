@@ -28,6 +28,18 @@ def start_xvfb(width, height):
     return proc, ":" + number.decode().strip()
 
 
+def session_env(display, home):
+    """The environment of a program run on `display` with `home` as its only
+    home: every per-user folder under it, no accessibility bus, no session bus,
+    X11 only."""
+    env = dict(os.environ, DISPLAY=display, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
+               XDG_CACHE_HOME=os.path.join(home, "cache"), XDG_CONFIG_HOME=os.path.join(home, "config"),
+               XDG_RUNTIME_DIR=home, NO_AT_BRIDGE="1", GDK_BACKEND="x11",
+               DBUS_SESSION_BUS_ADDRESS="disabled:")
+    env.pop("WAYLAND_DISPLAY", None)
+    return env
+
+
 def descendants(pid):
     """Every process below `pid`, read from /proc."""
     children = {}
