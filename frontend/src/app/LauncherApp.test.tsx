@@ -157,7 +157,7 @@ describe("start sequence", () => {
     await bootSignedIn();
     await click(screen.getByRole("button", { name: "Settings" }));
     expect(screen.getByRole("spinbutton")).toHaveValue(Number(memory));
-    expect(screen.getByPlaceholderText("C:\\Games\\VeskoNetwork\\instances")).toHaveValue(folder);
+    expect(screen.getByPlaceholderText("/home/player/Games/VeskoNetwork/instances")).toHaveValue(folder);
   });
 });
 
@@ -255,6 +255,40 @@ describe("Play", () => {
     await click(screen.getByText("Close", { selector: ".settings-panel__ghost" }));
     await click(playButton());
     expect(fake.callsOf("launch_game")[0].memoryMb).toBe(5000.5);
+  });
+});
+
+describe("sign-out while Play prepares", () => {
+  it.each([
+    ["the session refresh", "launcher_refresh_session", { user: refreshed, token: "tok-2" }],
+    ["the Java setup", "setup_java", "/usr/bin/java"],
+    ["the pack install", "download_modpack", "/home/u/instances/p1"],
+    ["the pack install, which then fails", "download_modpack", new Error("disk full")],
+  ])("during %s stops the flow before launch_game", async (_name, command, answer) => {
+    await bootSignedIn();
+    const gates = new Gates();
+    gates.hold(command);
+    for (const c of ["launcher_refresh_session", "setup_java", "download_modpack"]) {
+      if (c !== command) fake.on(c, c === "launcher_refresh_session" ? { user: refreshed, token: "tok-2" } : c === "setup_java" ? "/usr/bin/java" : "/home/u/instances/p1");
+    }
+    fake.on("launch_game", null);
+    await click(playButton());
+    await click(screen.getByText("Log out"));
+    expect(signInCard()).not.toBeNull();
+    if (answer instanceof Error) await gates.reject(command, answer.message);
+    else await gates.resolve(command, answer);
+    await settle();
+    expect(fake.callsOf("launch_game")).toEqual([]);
+    expect(fake.commands()).not.toContain("plugin:window|hide");
+    expect(signInCard()).not.toBeNull();
+    expect(fake.saved[SESSION_STORE_FILE]).toEqual({});
+    // Signed in again, Play works: the stopped flow left nothing busy.
+    fake.on("launcher_login", { user, token: "tok-9" });
+    fireEvent.change(screen.getByPlaceholderText("Ник или почта"), { target: { value: "Steve" } });
+    fireEvent.change(screen.getByPlaceholderText("Password"), { target: { value: "pw" } });
+    await click(screen.getByRole("button", { name: "Войти в лаунчер" }));
+    expect(playButton()).toHaveTextContent("Play");
+    expect(playButton()).toBeEnabled();
   });
 });
 
@@ -492,7 +526,7 @@ describe("settings panel", () => {
     fireEvent.change(screen.getByRole("spinbutton"), { target: { value: typed } });
     if (typed === "") expect(screen.getByText("0.0 GB")).toBeInTheDocument();
     if (typed === "20000") expect(screen.getByRole("slider")).toHaveValue("16384");
-    fireEvent.change(screen.getByPlaceholderText("C:\\Games\\VeskoNetwork\\instances"), { target: { value: "  /games/vesko  " } });
+    fireEvent.change(screen.getByPlaceholderText("/home/player/Games/VeskoNetwork/instances"), { target: { value: "  /games/vesko  " } });
     await click(screen.getByRole("button", { name: "Save settings" }));
     expect(fake.saved[SETTINGS_STORE_FILE]).toEqual({ settings: { memoryMb: stored, installPath: "/games/vesko" } });
     expect(screen.queryByRole("region", { name: "Launcher settings" })).toBeNull();
@@ -536,7 +570,7 @@ describe("settings panel", () => {
   ])("Open folder with %j opens %j", async (folder, calls) => {
     fake.on("open_folder", null);
     await openPanel();
-    fireEvent.change(screen.getByPlaceholderText("C:\\Games\\VeskoNetwork\\instances"), { target: { value: folder } });
+    fireEvent.change(screen.getByPlaceholderText("/home/player/Games/VeskoNetwork/instances"), { target: { value: folder } });
     await click(screen.getByRole("button", { name: "Open folder" }));
     expect(fake.callsOf("open_folder")).toEqual(calls);
   });

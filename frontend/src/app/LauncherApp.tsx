@@ -82,6 +82,8 @@ export function LauncherApp() {
   const [homeVisible, setHomeVisible] = useState(false);
   const [splashShown, setSplashShown] = useState(false);
   const alive = useRef(true);
+  // Counts sign-outs: a Play flow that sees it change stops before the launch.
+  const signOuts = useRef(0);
 
   const currentPackOf = (list: LauncherPack[], id: string) => list.find((p) => p.id === id) ?? list[0] ?? null;
   const currentPack = currentPackOf(packs, selectedPackId);
@@ -238,18 +240,30 @@ export function LauncherApp() {
     if (!userRef.current || !token || !pack || busyRef.current) return;
     setBusy(true);
     setProgress(null);
+    // A sign-out while the flow waits ends it: no launch with a token just
+    // signed out, and no hidden window over the sign-in card.
+    const signOutsAtPress = signOuts.current;
+    const signedOut = () => signOuts.current !== signOutsAtPress;
+    const stop = () => {
+      setBusy(false);
+      setProgress(null);
+    };
     try {
       const session = await refreshSession(token);
+      if (signedOut()) return stop();
       setUser(session.user);
       // Keep the refreshed token: the native side already signs with it.
       setToken(session.token);
       await saveSession(session.user, session.token);
+      if (signedOut()) return stop();
       setStatus("Checking Java...");
       const javaPath = cachedJava ?? (await launcherApi.setupJava());
       setCachedJavaPath(javaPath);
+      if (signedOut()) return stop();
       setStatus(`Preparing ${pack.name}...`);
       const instanceDir = await launcherApi.downloadModpack(pack.id, installPath, javaPath);
       setProgress(null);
+      if (signedOut()) return stop();
       setStatus("Starting Minecraft...");
       await launcherApi.launchGame({
         username: session.user.username,
@@ -260,15 +274,17 @@ export function LauncherApp() {
         skinUrl: session.user.skinUrl,
         skinModel: session.user.skinModel,
       });
+      // Signed out while the game was starting: it runs without an account,
+      // as after a sign-out during the game (busy until its exit).
+      if (signedOut()) return;
       gameStartedAt.current = Date.now();
       setSessionPlayMs(0);
       setGameRunning(true);
       setStatus("Minecraft is running");
       void hideWindow().catch(ignore);
     } catch (failure) {
-      setStatus(failureMessage(failure));
-      setBusy(false);
-      setProgress(null);
+      if (!signedOut()) setStatus(failureMessage(failure));
+      stop();
     }
   }, [packsRef, selectedPackIdRef, tokenRef, settingsRef, cachedJavaPathRef, userRef, busyRef, setBusy, setUser, setToken, setCachedJavaPath, setGameRunning]);
 
@@ -325,6 +341,7 @@ export function LauncherApp() {
   );
 
   const logOut = useCallback(async () => {
+    signOuts.current += 1;
     const token = tokenRef.current;
     if (token) await logout(token).catch(ignore);
     setUser(null);

@@ -117,7 +117,6 @@ export const homeStyles = {
     cursor: "pointer",
     background: "rgba(22, 22, 26, 0.5)",
     backdropFilter: "blur(16px)",
-    WebkitBackdropFilter: "blur(16px)",
     transition: "border-color 0.3s ease, background 0.3s ease",
   },
   newsCardHover: { borderColor: "var(--color-border-hover)", background: "rgba(22, 22, 26, 0.7)" },
@@ -170,7 +169,6 @@ export const homeStyles = {
     whiteSpace: "nowrap",
     background: "rgba(22, 22, 26, 0.4)",
     backdropFilter: "blur(8px)",
-    WebkitBackdropFilter: "blur(8px)",
     fontFamily: "var(--font-mono)",
     fontSize: "var(--text-xs)",
     color: "var(--color-text-secondary)",
@@ -203,7 +201,6 @@ export const homeStyles = {
     cursor: "pointer",
     background: "rgba(22, 22, 26, 0.6)",
     backdropFilter: "blur(16px)",
-    WebkitBackdropFilter: "blur(16px)",
     transition: `all 0.3s ${EASE}`,
   },
   pillBtnHover: {
