@@ -21,6 +21,9 @@ const gate = (name: string) => new Promise<void>((resolve) => (gates[name] = res
 
 const user = profile({ id: "u-42", skinUrl: null });
 
+// The page's address may ask for more packs (?packs=N) and for a session
+// already stored (?signedIn), so that it opens on the home screen.
+const query = new URLSearchParams(location.search);
 const packs = [
   pack("vesko-fabric", {
     name: "Vesko Fabric",
@@ -30,10 +33,15 @@ const packs = [
     description: "Fabric pack of the network.",
   }),
 ];
+for (let i = 2; i <= Number(query.get("packs") ?? 1); i++) packs.push(pack(`pack-${i}`, { name: `Pack ${i}` }));
 
 const answers: Record<string, (args: Record<string, unknown>) => Promise<unknown>> = {
   get_modpacks: async () => packs,
-  get_default_instances_dir: async () => "/home/steve/.local/share/vekso-launcher/instances",
+  get_default_instances_dir: async () => {
+    // ?holdStart keeps the start sequence (and with it the splash) waiting.
+    if (query.has("holdStart")) await gate("start");
+    return "/home/steve/.local/share/vekso-launcher/instances";
+  },
   get_launcher_news: async () => [
     {
       id: "n1",
@@ -84,6 +92,8 @@ declare global {
     };
   }
 }
+
+if (query.has("signedIn")) stores[".auth.dat"] = { session: { user, token: "session-token-0" } };
 
 window.__fakeShell = {
   calls,
