@@ -59,12 +59,17 @@ def descendants(pid):
     return out
 
 
-def kill_tree(proc):
-    """Kills `proc` and every process below it, and reaps `proc`."""
-    for pid in reversed(descendants(proc.pid)):
+def kill_pids(pids):
+    """Kills each process of `pids` that still runs."""
+    for pid in pids:
         try:
             os.kill(pid, signal.SIGKILL)
         except OSError:
             pass
+
+
+def kill_tree(proc):
+    """Kills `proc` and every process below it, and reaps `proc`."""
+    kill_pids(reversed(descendants(proc.pid)))
     proc.kill()
     proc.wait()
