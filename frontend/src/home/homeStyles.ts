@@ -3,8 +3,9 @@
 import type { CSSProperties } from "react";
 
 const EASE = "cubic-bezier(0.16, 1, 0.3, 1)";
-// The wallpaper as the page shows it (src/home/wallpaper.ts).
-const WALLPAPER = "var(--wallpaper, none)";
+// The wallpaper as the home screen shows it, its filter already applied
+// (src/home/wallpaper.ts).
+const WALLPAPER = "var(--home-wallpaper, none)";
 
 export const homeStyles = {
   root: {
@@ -22,12 +23,13 @@ export const homeStyles = {
     backgroundImage: WALLPAPER,
     backgroundSize: "cover",
     backgroundPosition: "center 20%",
-    filter: "brightness(1.35) saturate(0.85) blur(1px)",
     opacity: 0.08,
     transform: "scale(1.05)",
     transition: `transform 8s ${EASE}`,
   },
-  bgImageLoaded: { transform: "scale(1)" },
+  // Scale 1, as no transform: once it has eased in, the layer needs no
+  // compositing layer of its own.
+  bgImageLoaded: { transform: "none" },
   ambientLight: {
     position: "absolute",
     inset: "-12%",

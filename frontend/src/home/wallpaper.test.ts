@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { coverSize, loadWallpaper, resetWallpaper, WALLPAPER_URL } from "./wallpaper";
+import { bakeHomeLook, coverSize, loadWallpaper, resetWallpaper, WALLPAPER_URL } from "./wallpaper";
 
 describe("coverSize", () => {
   it.each([
@@ -12,10 +12,37 @@ describe("coverSize", () => {
   });
 });
 
+describe("bakeHomeLook", () => {
+  const pixel = (data: Uint8ClampedArray, x: number, y: number, w: number) => [...data.slice((y * w + x) * 4, (y * w + x) * 4 + 4)];
+
+  it.each([
+    ["a grey is brightened and stays grey", [100, 100, 100], [135, 135, 135]],
+    ["brightening stops at white before the saturation", [200, 0, 0], [225, 8, 8]],
+    ["black stays black", [0, 0, 0], [0, 0, 0]],
+  ])("%s", (_name, rgb, expected) => {
+    const data = new Uint8ClampedArray([...rgb, 255]);
+    bakeHomeLook(data, 1, 1, 0);
+    expect(pixel(data, 0, 0, 1)).toEqual([...expected, 255]);
+  });
+
+  it("blurs by one pixel, leaving the edges and the transparency", () => {
+    const w = 5;
+    const data = new Uint8ClampedArray(w * w * 4);
+    for (let i = 3; i < data.length; i += 4) data[i] = 255;
+    data.set([100, 100, 100], (2 * w + 2) * 4);
+    bakeHomeLook(data, w, w, 1);
+    expect(pixel(data, 2, 2, w)).toEqual([34, 34, 34, 255]);
+    expect(pixel(data, 3, 2, w)).toEqual([17, 17, 17, 255]);
+    expect(pixel(data, 3, 3, w)).toEqual([8, 8, 8, 255]);
+    expect(pixel(data, 0, 0, w)).toEqual([0, 0, 0, 255]);
+  });
+});
+
 describe("loadWallpaper", () => {
   afterEach(() => {
     resetWallpaper();
     document.documentElement.style.removeProperty("--wallpaper");
+    document.documentElement.style.removeProperty("--home-wallpaper");
   });
 
   function answerImages(outcome: "load" | "error") {
@@ -36,11 +63,12 @@ describe("loadWallpaper", () => {
     vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockReturnValue(null);
     const images = answerImages("load");
     const [first, second] = await Promise.all([loadWallpaper(), loadWallpaper()]);
-    expect(first).toBe(WALLPAPER_URL);
+    expect(first).toEqual({ plain: WALLPAPER_URL, home: WALLPAPER_URL });
     expect(second).toBe(first);
     expect(images).toHaveLength(1);
     expect(images[0].getAttribute("src")).toBe(WALLPAPER_URL);
     expect(document.documentElement.style.getPropertyValue("--wallpaper")).toBe(`url("${WALLPAPER_URL}")`);
+    expect(document.documentElement.style.getPropertyValue("--home-wallpaper")).toBe(`url("${WALLPAPER_URL}")`);
   });
 
   it("rejects and sets nothing when the image cannot be loaded", async () => {
