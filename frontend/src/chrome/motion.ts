@@ -38,7 +38,7 @@ export interface MotionWatchOptions {
  */
 export function watchMotion({ win = window, softwareRendering }: MotionWatchOptions): () => void {
   const doc = win.document;
-  const reduced = typeof win.matchMedia === "function" ? win.matchMedia("(prefers-reduced-motion: reduce)") : null;
+  const reduced = win.matchMedia?.("(prefers-reduced-motion: reduce)");
   const apply = () => {
     const state = motionState({
       visible: doc.visibilityState !== "hidden",
@@ -52,11 +52,11 @@ export function watchMotion({ win = window, softwareRendering }: MotionWatchOpti
   doc.addEventListener("visibilitychange", apply);
   win.addEventListener("focus", apply);
   win.addEventListener("blur", apply);
-  reduced?.addEventListener?.("change", apply);
+  reduced?.addEventListener("change", apply);
   return () => {
     doc.removeEventListener("visibilitychange", apply);
     win.removeEventListener("focus", apply);
     win.removeEventListener("blur", apply);
-    reduced?.removeEventListener?.("change", apply);
+    reduced?.removeEventListener("change", apply);
   };
 }

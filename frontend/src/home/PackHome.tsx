@@ -70,7 +70,7 @@ export function PackHome(props: PackHomeProps) {
   return (
     <div style={s.root}>
       <HomeKeyframes />
-      <div style={wallpaperLoaded ? { ...s.bgImage, ...s.bgImageLoaded } : s.bgImage} />
+      <div className="home-wallpaper" style={wallpaperLoaded ? { ...s.bgImage, ...s.bgImageLoaded } : s.bgImage} />
       <div className="ambient-light" style={s.ambientLight} />
       <div style={s.bgOverlay} />
       <div style={s.content}>

@@ -190,6 +190,11 @@ async function main() {
         return [[b.left - rail.left, b.top - rail.top, b.width, b.height], [s.top - rail.top, s.height]];
       });
       expectEqual(bar, [0, button[0], 3, button[1]], "selection bar beside the selected button");
+      const rest = await page.evaluate(() => {
+        const style = (sel) => getComputedStyle(document.querySelector(sel));
+        return [style(".home-wallpaper").transitionDuration, style(".home-wallpaper").filter, style(".ambient-light").animationName];
+      });
+      expectEqual(rest, ["0s", "none", "none"], "home wallpaper and ambient light at rest, without filter layers");
     });
 
     await check("Play shows every status and the download progress", async () => {
