@@ -66,8 +66,10 @@ def main():
                 f.write(png)
             return Image.open(io.BytesIO(png)).convert("RGB")
 
-        wait.until(lambda d: d.execute_script("return !!document.querySelector('.splash-brand h1')"))
-        time.sleep(0.6)
+        # The brand has risen in (its entrance finished), before it dissolves.
+        wait.until(lambda d: d.execute_script(
+            "const b = document.querySelector('.splash-brand');"
+            "return !!b && b.getAnimations().every((a) => a.playState === 'finished');"))
         splash = shot("window-splash.png")
         check("the window is 1200x800", splash.size == (1200, 800), splash.size)
         check("the splash shows the brand",
