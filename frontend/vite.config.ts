@@ -8,7 +8,9 @@ export default defineConfig({
   plugins: [react()],
   base: "/",
   server: { host: "127.0.0.1", port: 1420, strictPort: true },
-  build: { outDir: "dist", emptyOutDir: true, sourcemap: false },
+  // The page runs in WebKitGTK 2.50 (Safari 18 level) and, in its tests, in a
+  // current chromium: no older engines to write prefixes and fallbacks for.
+  build: { outDir: "dist", emptyOutDir: true, sourcemap: false, target: ["chrome120", "safari18"] },
   test: {
     environment: "jsdom",
     include: ["src/**/*.test.{ts,tsx}"],

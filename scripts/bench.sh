@@ -3,7 +3,7 @@
 #   bash scripts/bench.sh            every benchmark
 #   bash scripts/bench.sh NAME       one of: json_reader_bench zip_extract_bench
 #                                    download_bench assets_bench reinstall_bench
-#                                    local_install_bench launch_bench startup_bench
+#                                    local_install_bench launch_bench startup_bench idle_bench
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build-bench}
@@ -17,6 +17,7 @@ run() {
   echo "== $1"
   case "$1" in
     startup_bench) /usr/bin/python3 bench/shell/run_startup_bench.py "$build" 9 ;;
+    idle_bench) /usr/bin/python3 bench/shell/run_idle_bench.py "$build" 3 ;;
     *) "$build/$1" ;;
   esac
 }
@@ -25,5 +26,5 @@ if [ $# -gt 0 ]; then
   run "$1"
 else
   for name in json_reader_bench zip_extract_bench download_bench assets_bench reinstall_bench \
-    local_install_bench launch_bench startup_bench; do run "$name"; done
+    local_install_bench launch_bench startup_bench idle_bench; do run "$name"; done
 fi

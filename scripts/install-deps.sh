@@ -12,7 +12,8 @@ apt-get install -y -q --no-install-recommends \
   nodejs openjdk-17-jdk-headless \
   xvfb xauth dbus-x11 openbox xcompmgr xdotool x11-utils x11-xserver-utils \
   webkit2gtk-driver python3 python3-selenium chromium \
-  p7zip-full unzip libarchive-tools wrk procps
+  p7zip-full unzip libarchive-tools wrk procps \
+  python3-pil python3-numpy
 # npm: keep one that is already there (it may be newer than Debian's).
 if ! command -v npm >/dev/null 2>&1; then
   apt-get install -y -q --no-install-recommends npm

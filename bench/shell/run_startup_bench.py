@@ -20,7 +20,6 @@ same rounds too ("other launcher"), for a before/after comparison.
 """
 import os
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
@@ -28,7 +27,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "shell", "e2e"))
-from xsession import descendants, start_xvfb  # noqa: E402
+from xsession import descendants, kill_tree, start_xvfb  # noqa: E402
 
 TICK = os.sysconf("SC_CLK_TCK")
 COLUMNS = ("mapped ms", "load ms", "CPU ms", "VmHWM MiB", "Pss MiB", "procs")
@@ -86,13 +85,7 @@ def measure(build, command, env):
         return (mapped - start) / 1e6, (loaded - start) / 1e6, cpu, hwm, pss, len(pids)
     finally:
         if proc is not None:
-            for pid in reversed(descendants(proc.pid)):
-                try:
-                    os.kill(pid, signal.SIGKILL)
-                except OSError:
-                    pass
-            proc.kill()
-            proc.wait()
+            kill_tree(proc)
         watch.kill()
         watch.wait()
         shutil.rmtree(home, ignore_errors=True)

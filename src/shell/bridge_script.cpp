@@ -60,6 +60,11 @@ std::string_view bridge_user_script() {
   return kScript;
 }
 
+std::string rendering_user_script(bool software) {
+  return std::string(R"JS(Object.defineProperty(window, "__VESKO_RENDERING__", { value: ")JS") +
+         (software ? "software" : "hardware") + "\" });\n";
+}
+
 std::string js_string(std::string_view text) {
   // A JSON string is a valid script string literal.
   std::string out;

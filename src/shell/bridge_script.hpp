@@ -29,6 +29,11 @@ inline constexpr const char* kBridgeHandler = "vesko";
 // The user script injected at document start into the top frame.
 std::string_view bridge_user_script();
 
+// A user script for document start that tells the page how it is drawn:
+// `window.__VESKO_RENDERING__` is "software" (no graphics processor) or
+// "hardware".
+std::string rendering_user_script(bool software);
+
 // A JavaScript string literal holding `text` (valid UTF-8 assumed).
 std::string js_string(std::string_view text);
 

@@ -73,7 +73,8 @@ CallRouter::CallRouter(Application& app)
   };
   commands_.state = &app.state();
   commands_.env = &platform::ProcessEnvironment::instance();
-  commands_.endpoints = &net::Endpoints::production();
+  const net::Endpoints* endpoints = app.state().get<net::Endpoints>();
+  commands_.endpoints = endpoints != nullptr ? endpoints : &net::Endpoints::production();
   commands_.events = events_.get();
   commands_.lasting_events = events_;
   commands_.opener = &opener_;

@@ -1,17 +1,27 @@
 #include "shell/gtk_bridge.hpp"
 
 #include "shell/bridge_script.hpp"
+#include "shell/gpu_probe.hpp"
 #include "shell/main_thread.hpp"
 
 namespace vesko::shell {
 
-GtkBridge::GtkBridge() : content_(webkit_user_content_manager_new()) {
-  const std::string source(bridge_user_script());
+namespace {
+
+void add_user_script(WebKitUserContentManager* content, const std::string& source) {
   WebKitUserScript* script =
       webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content_, script);
+  webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
+}
+
+}  // namespace
+
+GtkBridge::GtkBridge() : content_(webkit_user_content_manager_new()) {
+  add_user_script(content_, std::string(bridge_user_script()));
+  add_user_script(
+      content_, rendering_user_script(draws_without_gpu(platform::ProcessEnvironment::instance())));
   g_signal_connect(content_, (std::string("script-message-received::") + kBridgeHandler).c_str(),
                    G_CALLBACK(on_script_message), this);
   webkit_user_content_manager_register_script_message_handler(content_, kBridgeHandler);

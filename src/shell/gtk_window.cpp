@@ -6,8 +6,21 @@ namespace vesko::shell {
 
 namespace {
 
-// The colour behind the page when the screen cannot show transparency.
-constexpr GdkRGBA kOpaqueFallback{0.078, 0.086, 0.110, 1.0};
+// The colour behind the page when the screen cannot show transparency: the
+// page's own backdrop colour, so that the window is dark from its first frame,
+// before the web view has drawn anything.
+constexpr GdkRGBA kOpaqueFallback{10 / 255.0, 10 / 255.0, 14 / 255.0, 1.0};
+constexpr const char* kOpaqueFallbackCss = "window { background-color: #0a0a0e; }";
+
+// Paints the window itself in the fallback colour (GTK's theme would paint it
+// light grey until the web view's first frame).
+void paint_window_dark(GtkWidget* window) {
+  GtkCssProvider* css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(css, kOpaqueFallbackCss, -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+}
 
 }  // namespace
 
@@ -56,6 +69,7 @@ ShellWindow::ShellWindow(const WindowDefinition& definition, const std::optional
     const GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(view_, &clear);
   } else {
+    paint_window_dark(window_);
     webkit_web_view_set_background_color(view_, &kOpaqueFallback);
   }
 

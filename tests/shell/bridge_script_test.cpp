@@ -36,5 +36,12 @@ TEST(BridgeScript, UserScriptDefinesTheBridgeOnce) {
   EXPECT_NE(script.find("if (window.__VESKO__) return;"), std::string_view::npos);
 }
 
+TEST(BridgeScript, RenderingScriptTellsThePageHowItIsDrawn) {
+  EXPECT_EQ(rendering_user_script(true),
+            "Object.defineProperty(window, \"__VESKO_RENDERING__\", { value: \"software\" });\n");
+  EXPECT_EQ(rendering_user_script(false),
+            "Object.defineProperty(window, \"__VESKO_RENDERING__\", { value: \"hardware\" });\n");
+}
+
 }  // namespace
 }  // namespace vesko::shell

@@ -36,6 +36,9 @@ class Gates {
 
 const advance = (ms: number) => act(async () => void (await vi.advanceTimersByTimeAsync(ms)));
 const settle = () => advance(0);
+// Two animation frames: the splash's first frame is on screen.
+const FIRST_FRAME_MS = 50;
+const firstFrame = () => advance(FIRST_FRAME_MS);
 
 const status = () => screen.getByTestId("status").textContent;
 const playButton = () => screen.getByRole("button", { name: /^(Play|Preparing\.\.\.|Running)$/ });
@@ -67,6 +70,7 @@ afterEach(() => vi.useRealTimers());
 async function boot() {
   render(<LauncherApp />);
   await settle();
+  await firstFrame();
   await advance(HOME_DELAY + 500); // the splash is gone by then
 }
 
@@ -80,8 +84,11 @@ describe("start sequence", () => {
   it("without a stored session calls no account command and shows the sign-in card 2380 ms after it ends", async () => {
     render(<LauncherApp />);
     await settle();
+    await firstFrame();
     expect(fake.commands().filter((c) => c.startsWith("launcher_"))).toEqual([]);
-    await advance(2200);
+    await advance(2200 - FIRST_FRAME_MS - 1);
+    expect(document.querySelector(".splash-layer")).not.toHaveClass("splash-exit");
+    await advance(FIRST_FRAME_MS + 1);
     expect(document.querySelector(".splash-layer")).toHaveClass("splash-exit");
     await advance(179);
     expect(signInCard()).toBeNull();
@@ -150,7 +157,7 @@ describe("start sequence", () => {
     await bootSignedIn();
     await click(screen.getByRole("button", { name: "Settings" }));
     expect(screen.getByRole("spinbutton")).toHaveValue(Number(memory));
-    expect(screen.getByPlaceholderText("C:\\Games\\VeskoNetwork\\instances")).toHaveValue(folder);
+    expect(screen.getByPlaceholderText("/home/player/Games/VeskoNetwork/instances")).toHaveValue(folder);
   });
 });
 
@@ -248,6 +255,40 @@ describe("Play", () => {
     await click(screen.getByText("Close", { selector: ".settings-panel__ghost" }));
     await click(playButton());
     expect(fake.callsOf("launch_game")[0].memoryMb).toBe(5000.5);
+  });
+});
+
+describe("sign-out while Play prepares", () => {
+  it.each([
+    ["the session refresh", "launcher_refresh_session", { user: refreshed, token: "tok-2" }],
+    ["the Java setup", "setup_java", "/usr/bin/java"],
+    ["the pack install", "download_modpack", "/home/u/instances/p1"],
+    ["the pack install, which then fails", "download_modpack", new Error("disk full")],
+  ])("during %s stops the flow before launch_game", async (_name, command, answer) => {
+    await bootSignedIn();
+    const gates = new Gates();
+    gates.hold(command);
+    for (const c of ["launcher_refresh_session", "setup_java", "download_modpack"]) {
+      if (c !== command) fake.on(c, c === "launcher_refresh_session" ? { user: refreshed, token: "tok-2" } : c === "setup_java" ? "/usr/bin/java" : "/home/u/instances/p1");
+    }
+    fake.on("launch_game", null);
+    await click(playButton());
+    await click(screen.getByText("Log out"));
+    expect(signInCard()).not.toBeNull();
+    if (answer instanceof Error) await gates.reject(command, answer.message);
+    else await gates.resolve(command, answer);
+    await settle();
+    expect(fake.callsOf("launch_game")).toEqual([]);
+    expect(fake.commands()).not.toContain("plugin:window|hide");
+    expect(signInCard()).not.toBeNull();
+    expect(fake.saved[SESSION_STORE_FILE]).toEqual({});
+    // Signed in again, Play works: the stopped flow left nothing busy.
+    fake.on("launcher_login", { user, token: "tok-9" });
+    fireEvent.change(screen.getByPlaceholderText("Ник или почта"), { target: { value: "Steve" } });
+    fireEvent.change(screen.getByPlaceholderText("Password"), { target: { value: "pw" } });
+    await click(screen.getByRole("button", { name: "Войти в лаунчер" }));
+    expect(playButton()).toHaveTextContent("Play");
+    expect(playButton()).toBeEnabled();
   });
 });
 
@@ -485,7 +526,7 @@ describe("settings panel", () => {
     fireEvent.change(screen.getByRole("spinbutton"), { target: { value: typed } });
     if (typed === "") expect(screen.getByText("0.0 GB")).toBeInTheDocument();
     if (typed === "20000") expect(screen.getByRole("slider")).toHaveValue("16384");
-    fireEvent.change(screen.getByPlaceholderText("C:\\Games\\VeskoNetwork\\instances"), { target: { value: "  /games/vesko  " } });
+    fireEvent.change(screen.getByPlaceholderText("/home/player/Games/VeskoNetwork/instances"), { target: { value: "  /games/vesko  " } });
     await click(screen.getByRole("button", { name: "Save settings" }));
     expect(fake.saved[SETTINGS_STORE_FILE]).toEqual({ settings: { memoryMb: stored, installPath: "/games/vesko" } });
     expect(screen.queryByRole("region", { name: "Launcher settings" })).toBeNull();
@@ -529,7 +570,7 @@ describe("settings panel", () => {
   ])("Open folder with %j opens %j", async (folder, calls) => {
     fake.on("open_folder", null);
     await openPanel();
-    fireEvent.change(screen.getByPlaceholderText("C:\\Games\\VeskoNetwork\\instances"), { target: { value: folder } });
+    fireEvent.change(screen.getByPlaceholderText("/home/player/Games/VeskoNetwork/instances"), { target: { value: folder } });
     await click(screen.getByRole("button", { name: "Open folder" }));
     expect(fake.callsOf("open_folder")).toEqual(calls);
   });

@@ -4,6 +4,7 @@
 
 import { useCallback, useEffect, useRef, useState } from "react";
 import { DragRegions } from "../chrome/DragRegions";
+import { afterFirstFrame } from "../chrome/firstFrame";
 import { PackRail } from "../chrome/PackRail";
 import { ProfilePill } from "../chrome/ProfilePill";
 import { SplashBrand } from "../chrome/SplashBrand";
@@ -79,7 +80,10 @@ export function LauncherApp() {
   const [splashVisible, setSplashVisible] = useState(true);
   const [splashExiting, setSplashExiting] = useState(false);
   const [homeVisible, setHomeVisible] = useState(false);
+  const [splashShown, setSplashShown] = useState(false);
   const alive = useRef(true);
+  // Counts sign-outs: a Play flow that sees it change stops before the launch.
+  const signOuts = useRef(0);
 
   const currentPackOf = (list: LauncherPack[], id: string) => list.find((p) => p.id === id) ?? list[0] ?? null;
   const currentPack = currentPackOf(packs, selectedPackId);
@@ -119,9 +123,12 @@ export function LauncherApp() {
     };
   }, [setUser, setToken, setPacks, setSelectedPackId, setSettings]);
 
-  // Splash sequence, once loading has ended.
+  // The splash's first frame on screen: its sequence never starts before it.
+  useEffect(() => afterFirstFrame(() => setSplashShown(true)), []);
+
+  // Splash sequence, once loading has ended and the splash has been drawn.
   useEffect(() => {
-    if (loading) return;
+    if (loading || !splashShown) return;
     const timers: ReturnType<typeof setTimeout>[] = [];
     timers.push(
       setTimeout(() => {
@@ -135,7 +142,7 @@ export function LauncherApp() {
       }, SPLASH_HOLD_MS),
     );
     return () => timers.forEach(clearTimeout);
-  }, [loading]);
+  }, [loading, splashShown]);
 
   // The news of the current pack; a reply for an earlier pack is dropped.
   useEffect(() => {
@@ -233,18 +240,30 @@ export function LauncherApp() {
     if (!userRef.current || !token || !pack || busyRef.current) return;
     setBusy(true);
     setProgress(null);
+    // A sign-out while the flow waits ends it: no launch with a token just
+    // signed out, and no hidden window over the sign-in card.
+    const signOutsAtPress = signOuts.current;
+    const signedOut = () => signOuts.current !== signOutsAtPress;
+    const stop = () => {
+      setBusy(false);
+      setProgress(null);
+    };
     try {
       const session = await refreshSession(token);
+      if (signedOut()) return stop();
       setUser(session.user);
       // Keep the refreshed token: the native side already signs with it.
       setToken(session.token);
       await saveSession(session.user, session.token);
+      if (signedOut()) return stop();
       setStatus("Checking Java...");
       const javaPath = cachedJava ?? (await launcherApi.setupJava());
       setCachedJavaPath(javaPath);
+      if (signedOut()) return stop();
       setStatus(`Preparing ${pack.name}...`);
       const instanceDir = await launcherApi.downloadModpack(pack.id, installPath, javaPath);
       setProgress(null);
+      if (signedOut()) return stop();
       setStatus("Starting Minecraft...");
       await launcherApi.launchGame({
         username: session.user.username,
@@ -255,15 +274,17 @@ export function LauncherApp() {
         skinUrl: session.user.skinUrl,
         skinModel: session.user.skinModel,
       });
+      // Signed out while the game was starting: it runs without an account,
+      // as after a sign-out during the game (busy until its exit).
+      if (signedOut()) return;
       gameStartedAt.current = Date.now();
       setSessionPlayMs(0);
       setGameRunning(true);
       setStatus("Minecraft is running");
       void hideWindow().catch(ignore);
     } catch (failure) {
-      setStatus(failureMessage(failure));
-      setBusy(false);
-      setProgress(null);
+      if (!signedOut()) setStatus(failureMessage(failure));
+      stop();
     }
   }, [packsRef, selectedPackIdRef, tokenRef, settingsRef, cachedJavaPathRef, userRef, busyRef, setBusy, setUser, setToken, setCachedJavaPath, setGameRunning]);
 
@@ -320,6 +341,7 @@ export function LauncherApp() {
   );
 
   const logOut = useCallback(async () => {
+    signOuts.current += 1;
     const token = tokenRef.current;
     if (token) await logout(token).catch(ignore);
     setUser(null);

@@ -3,6 +3,7 @@
 
 import { ChevronDown, Crown, LogOut, ShieldCheck, Upload, User, type LucideIcon } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
+import { addKeyframesOnce } from "./keyframes";
 
 export interface ProfilePillProps {
   username?: string;
@@ -33,6 +34,11 @@ export function PillMenuItem({
 }
 
 type Menu = "account" | "privilege" | null;
+
+addKeyframesOnce(
+  "user-pill-keyframes",
+  "@keyframes up-pill-enter{from{opacity:0;transform:translateY(-6px) scale(.97)}to{opacity:1;transform:none}}",
+);
 
 export function ProfilePill({
   username = "Player",

@@ -1,7 +1,8 @@
 // The start-up splash: the logo mark and the network's name fade in, then
-// dissolve after one second.
+// dissolve after one second, counted from the splash's first frame on screen.
 
 import { useEffect, useState } from "react";
+import { afterFirstFrame } from "./firstFrame";
 
 export const SPLASH_DISSOLVE_MS = 1000;
 export const SPLASH_DONE_MS = 1600;
@@ -9,11 +10,14 @@ export const SPLASH_DONE_MS = 1600;
 export function SplashBrand({ onComplete }: { onComplete?: () => void }) {
   const [dissolving, setDissolving] = useState(false);
   useEffect(() => {
-    const dissolve = setTimeout(() => setDissolving(true), SPLASH_DISSOLVE_MS);
-    const done = setTimeout(() => onComplete?.(), SPLASH_DONE_MS);
+    const timers: ReturnType<typeof setTimeout>[] = [];
+    const cancelFrame = afterFirstFrame(() => {
+      timers.push(setTimeout(() => setDissolving(true), SPLASH_DISSOLVE_MS));
+      timers.push(setTimeout(() => onComplete?.(), SPLASH_DONE_MS));
+    });
     return () => {
-      clearTimeout(dissolve);
-      clearTimeout(done);
+      cancelFrame();
+      timers.forEach(clearTimeout);
     };
   }, [onComplete]);
   const state = dissolving ? " dissolving" : "";

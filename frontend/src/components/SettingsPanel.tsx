@@ -40,7 +40,7 @@ export function SettingsPanel({ settings, onChange, onClose, onSave, onOpenFolde
           <input
             type="text"
             value={settings.installPath}
-            placeholder={"C:\\Games\\VeskoNetwork\\instances"}
+            placeholder="/home/player/Games/VeskoNetwork/instances"
             onChange={(e) => onChange({ ...settings, installPath: e.target.value })}
           />
         </label>

@@ -8,8 +8,7 @@ import { formatPlayTime, playLabel, sizeChipText } from "./format";
 import { homeStyles as s } from "./homeStyles";
 import { PLACEHOLDER_NEWS, PLACEHOLDER_PACK } from "./placeholder";
 import { fadeReveal, fadeUpReveal, RevealOnMount } from "./RevealOnMount";
-
-export const WALLPAPER_URL = "/minecraft.wallpaper.jpg";
+import { loadWallpaper } from "./wallpaper";
 
 export interface PackHomeProps {
   pack: LauncherPack | null;
@@ -36,12 +35,12 @@ function useWallpaperLoaded(): boolean {
   const [loaded, setLoaded] = useState(false);
   useEffect(() => {
     let alive = true;
-    const image = new Image();
-    image.onload = () => alive && setLoaded(true);
-    image.src = WALLPAPER_URL;
+    loadWallpaper().then(
+      () => alive && setLoaded(true),
+      () => {},
+    );
     return () => {
       alive = false;
-      image.onload = null;
     };
   }, []);
   return loaded;
@@ -71,8 +70,8 @@ export function PackHome(props: PackHomeProps) {
   return (
     <div style={s.root}>
       <HomeKeyframes />
-      <div style={wallpaperLoaded ? { ...s.bgImage, ...s.bgImageLoaded } : s.bgImage} />
-      <div style={s.ambientLight} />
+      <div className="home-wallpaper" style={wallpaperLoaded ? { ...s.bgImage, ...s.bgImageLoaded } : s.bgImage} />
+      <div className="ambient-light" style={s.ambientLight} />
       <div style={s.bgOverlay} />
       <div style={s.content}>
         <div style={s.leftColumn}>

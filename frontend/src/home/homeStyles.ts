@@ -3,7 +3,9 @@
 import type { CSSProperties } from "react";
 
 const EASE = "cubic-bezier(0.16, 1, 0.3, 1)";
-const WALLPAPER = 'url("/minecraft.wallpaper.jpg")';
+// The wallpaper as the home screen shows it, its filter already applied
+// (src/home/wallpaper.ts).
+const WALLPAPER = "var(--home-wallpaper, none)";
 
 export const homeStyles = {
   root: {
@@ -21,12 +23,13 @@ export const homeStyles = {
     backgroundImage: WALLPAPER,
     backgroundSize: "cover",
     backgroundPosition: "center 20%",
-    filter: "brightness(1.35) saturate(0.85) blur(1px)",
     opacity: 0.08,
     transform: "scale(1.05)",
     transition: `transform 8s ${EASE}`,
   },
-  bgImageLoaded: { transform: "scale(1)" },
+  // Scale 1, as no transform: once it has eased in, the layer needs no
+  // compositing layer of its own.
+  bgImageLoaded: { transform: "none" },
   ambientLight: {
     position: "absolute",
     inset: "-12%",
@@ -116,7 +119,6 @@ export const homeStyles = {
     cursor: "pointer",
     background: "rgba(22, 22, 26, 0.5)",
     backdropFilter: "blur(16px)",
-    WebkitBackdropFilter: "blur(16px)",
     transition: "border-color 0.3s ease, background 0.3s ease",
   },
   newsCardHover: { borderColor: "var(--color-border-hover)", background: "rgba(22, 22, 26, 0.7)" },
@@ -169,7 +171,6 @@ export const homeStyles = {
     whiteSpace: "nowrap",
     background: "rgba(22, 22, 26, 0.4)",
     backdropFilter: "blur(8px)",
-    WebkitBackdropFilter: "blur(8px)",
     fontFamily: "var(--font-mono)",
     fontSize: "var(--text-xs)",
     color: "var(--color-text-secondary)",
@@ -202,7 +203,6 @@ export const homeStyles = {
     cursor: "pointer",
     background: "rgba(22, 22, 26, 0.6)",
     backdropFilter: "blur(16px)",
-    WebkitBackdropFilter: "blur(16px)",
     transition: `all 0.3s ${EASE}`,
   },
   pillBtnHover: {

@@ -19,6 +19,8 @@ interface ShellBridge {
 declare global {
   interface Window {
     __VESKO__?: ShellBridge;
+    // How the shell's web view draws: "software" without a graphics processor.
+    __VESKO_RENDERING__?: "software" | "hardware";
   }
 }
 
@@ -44,6 +46,11 @@ export function listen<T>(event: string, handler: (payload: T) => void): Unliste
   const shell = bridge();
   if (!shell) return () => {};
   return shell.listen(event, (payload) => handler(payload as T));
+}
+
+/** Whether the web view draws the page without a graphics processor. */
+export function drawsWithoutGpu(): boolean {
+  return typeof window !== "undefined" && window.__VESKO_RENDERING__ === "software";
 }
 
 // The current window.

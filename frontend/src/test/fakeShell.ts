@@ -95,6 +95,8 @@ export const storeSave = (path: string) =>
   fake.storeOp("save", path, () => void (fake.saved[path] = structuredClone(fake.store(path))));
 export const storeClear = (path: string) => fake.storeOp("clear", path, () => void (fake.stores[path] = {}));
 
+export const drawsWithoutGpu = () => false;
+
 export const openUrl = (url: string) => fake.invoke("plugin:opener|open_url", { url }) as Promise<void>;
 
 export const protect = async (text: string) => PROTECTED + [...text].reverse().join("");

@@ -21,6 +21,9 @@ const gate = (name: string) => new Promise<void>((resolve) => (gates[name] = res
 
 const user = profile({ id: "u-42", skinUrl: null });
 
+// The page's address may ask for more packs (?packs=N) and for a session
+// already stored (?signedIn), so that it opens on the home screen.
+const query = new URLSearchParams(location.search);
 const packs = [
   pack("vesko-fabric", {
     name: "Vesko Fabric",
@@ -30,10 +33,15 @@ const packs = [
     description: "Fabric pack of the network.",
   }),
 ];
+for (let i = 2; i <= Number(query.get("packs") ?? 1); i++) packs.push(pack(`pack-${i}`, { name: `Pack ${i}` }));
 
 const answers: Record<string, (args: Record<string, unknown>) => Promise<unknown>> = {
   get_modpacks: async () => packs,
-  get_default_instances_dir: async () => "/home/steve/.local/share/vekso-launcher/instances",
+  get_default_instances_dir: async () => {
+    // ?holdStart keeps the start sequence (and with it the splash) waiting.
+    if (query.has("holdStart")) await gate("start");
+    return "/home/steve/.local/share/vekso-launcher/instances";
+  },
   get_launcher_news: async () => [
     {
       id: "n1",
@@ -85,6 +93,8 @@ declare global {
   }
 }
 
+if (query.has("signedIn")) stores[".auth.dat"] = { session: { user, token: "session-token-0" } };
+
 window.__fakeShell = {
   calls,
   stores,
@@ -120,6 +130,8 @@ export const storeGet = async <T = unknown>(path: string, key: string) => store(
 export const storeSet = async (path: string, key: string, value: unknown) => void (store(path)[key] = value);
 export const storeSave = async (_path: string) => {};
 export const storeClear = async (path: string) => void (stores[path] = {});
+// Headless chromium runs with --disable-gpu.
+export const drawsWithoutGpu = () => true;
 export const openUrl = (url: string) => invoke<void>("plugin:opener|open_url", { url });
 export const protect = async (text: string) => `sealed:${btoa(text)}`;
 export const unprotect = async (text: string) => atob(text.replace(/^sealed:/, ""));

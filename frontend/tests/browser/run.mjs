@@ -29,6 +29,16 @@ async function check(name, body) {
     console.log(`  FAIL ${name}\n       ${String(error?.stack ?? error).split("\n").join("\n       ")}`);
   }
 }
+function expectTrue(condition, what) {
+  if (!condition) throw new Error(what);
+}
+// The classes of the element at a point and of its ancestors, joined.
+const hitAt = (page, x, y) =>
+  page.evaluate(([px, py]) => {
+    const names = [];
+    for (let e = document.elementFromPoint(px, py); e; e = e.parentElement) names.push(e.getAttribute("class") ?? e.tagName.toLowerCase());
+    return names.join(" < ");
+  }, [x, y]);
 function expectEqual(actual, expected, what) {
   const a = JSON.stringify(actual);
   const e = JSON.stringify(expected);
@@ -125,7 +135,32 @@ async function main() {
         if (text != null && window.__statuses[window.__statuses.length - 1] !== text) window.__statuses.push(text);
       }).observe(document, { subtree: true, childList: true, characterData: true });
     });
-    await page.goto(address);
+    await page.goto(`${address}?holdStart`);
+
+    await check("the splash: drawn over everything but the window buttons, strips in place, motion at rest", async () => {
+      await page.locator(".splash-brand h1").waitFor();
+      const overStrip = await hitAt(page, 200, 19);
+      expectTrue(overStrip.includes("splash-layer"), `the splash lies over the left strip: ${overStrip}`);
+      expectTrue((await hitAt(page, 600, 400)).includes("splash-layer"), "the splash takes the pointer");
+      expectTrue((await hitAt(page, 1165, 22)).includes("screen-buttons"), "the window buttons lie over the splash");
+      const strips = await page.$$eval(".drag-region", (els) => els.map((e) => {
+        const r = e.getBoundingClientRect();
+        return [r.x, r.y, r.width, r.height];
+      }));
+      expectEqual(strips, [[70, 0, 400, 38], [730, 0, 374, 38]], "drag strips");
+      const levels = await page.evaluate(() =>
+        [".app-mica", ".drag-region", ".splash-layer", ".screen-buttons"].map((c) => getComputedStyle(document.querySelector(c)).zIndex),
+      );
+      expectEqual(levels, ["0", "15", "60", "9999"], "stack levels");
+      expectEqual(await page.evaluate(() => document.documentElement.dataset.motion), "still", "motion without a graphics processor");
+      const mica = await page.evaluate(() => getComputedStyle(document.querySelector(".app-mica__blob")).animationName);
+      expectEqual(mica, "none", "blobs at rest");
+      await page.waitForTimeout(600); // the brand has risen in
+      await page.screenshot({ path: join(results, "splash.png") });
+      expectEqual(await page.evaluate(() => window.__fakeShell.release("start")), true, "start was waiting");
+      await page.locator(".splash-exit").waitFor({ state: "attached" });
+      expectTrue((await hitAt(page, 200, 19)).startsWith("drag-region"), "once leaving, the splash lets presses through");
+    });
 
     await check("signs in", async () => {
       await page.locator(".auth-container").waitFor();
@@ -143,6 +178,25 @@ async function main() {
       await page.screenshot({ path: join(results, "home.png") });
     });
 
+    await check("home: the strips lie over the home layer, the pill between them, the bar at the selected pack", async () => {
+      expectTrue((await hitAt(page, 200, 19)).startsWith("drag-region"), "left strip above the home layer");
+      expectTrue((await hitAt(page, 900, 19)).startsWith("drag-region"), "right strip above the home layer");
+      expectTrue((await hitAt(page, 600, 22)).includes("profile-pill"), "the pill between the strips");
+      expectTrue((await hitAt(page, 34, 400)).includes("pack-rail"), "the rail at the left edge");
+      const [bar, button] = await page.evaluate(() => {
+        const rail = document.querySelector(".pack-rail").getBoundingClientRect();
+        const b = document.querySelector(".pack-rail__bar").getBoundingClientRect();
+        const s = document.querySelector('.pack-rail__pack[aria-current="true"]').getBoundingClientRect();
+        return [[b.left - rail.left, b.top - rail.top, b.width, b.height], [s.top - rail.top, s.height]];
+      });
+      expectEqual(bar, [0, button[0], 3, button[1]], "selection bar beside the selected button");
+      const rest = await page.evaluate(() => {
+        const style = (sel) => getComputedStyle(document.querySelector(sel));
+        return [style(".home-wallpaper").transitionDuration, style(".home-wallpaper").filter, style(".ambient-light").animationName];
+      });
+      expectEqual(rest, ["0s", "none", "none"], "home wallpaper and ambient light at rest, without filter layers");
+    });
+
     await check("Play shows every status and the download progress", async () => {
       await page.getByRole("button", { name: "Play" }).click();
       const label = page.getByTestId("progress-label");
@@ -152,6 +206,7 @@ async function main() {
       expectEqual(await page.evaluate(() => window.__fakeShell.release("download_modpack")), true, "download was waiting");
       await page.getByText("Minecraft is running").waitFor();
       await page.getByRole("button", { name: "Running" }).waitFor();
+      await page.screenshot({ path: join(results, "home-running.png") });
       expectEqual(
         await page.evaluate(() => window.__statuses),
         ["Ready", "Checking Java...", "Found system Java 17+: /usr/bin/java", "Preparing Vesko Fabric...", "Starting Minecraft...", "Minecraft is running"],
@@ -188,6 +243,43 @@ async function main() {
       const stored = await page.evaluate(() => window.__fakeShell.stores[".playtime.dat"]);
       if (typeof stored?.["playtime.u-42"] !== "number") throw new Error(`play time not stored: ${JSON.stringify(stored)}`);
     });
+
+    await check("the settings panel lies under the drag strips", async () => {
+      await page.getByRole("button", { name: "Settings" }).click();
+      await page.getByRole("region", { name: "Launcher settings" }).waitFor();
+      await page.waitForTimeout(300);
+      await page.screenshot({ path: join(results, "settings.png") });
+      expectTrue((await hitAt(page, 200, 19)).startsWith("drag-region"), "a strip above the settings backdrop");
+      expectTrue((await hitAt(page, 600, 400)).includes("settings-panel"), "the panel in the middle");
+      await page.locator(".settings-panel__ghost", { hasText: "Close" }).click();
+    });
+
+    for (const [count, fits] of [[12, "with the spacer above its minimum"], [13, "eating into the bottom padding"], [14, "the settings button past the bottom edge"]]) {
+      await check(`the rail with ${count} packs: ${fits}, and nothing scrolls`, async () => {
+        await page.goto(`${address}?signedIn&packs=${count}`);
+        await page.getByRole("heading", { level: 1, name: "Vesko Fabric" }).waitFor();
+        await page.waitForTimeout(900);
+        const g = await page.evaluate(() => {
+          const box = (sel) => document.querySelector(sel).getBoundingClientRect();
+          const packs = [...document.querySelectorAll(".pack-rail__pack")].map((b) => b.getBoundingClientRect());
+          return {
+            spacer: box(".pack-rail__spacer").height,
+            settingsBottom: box(".pack-rail__settings").bottom,
+            first: packs[0].top,
+            last: packs[packs.length - 1].top,
+            count: packs.length,
+            scroll: [document.documentElement.scrollHeight, document.documentElement.clientHeight, document.scrollingElement.scrollTop],
+          };
+        });
+        expectEqual(g.count, count, "pack buttons");
+        expectTrue(g.first > g.last, "the first pack lowest");
+        expectEqual(g.scroll[0], g.scroll[1], "page height");
+        expectEqual(g.scroll[2], 0, "page scrolled");
+        if (count === 12) expectTrue(g.spacer > 8 && g.settingsBottom <= 784, `12 packs: ${JSON.stringify(g)}`);
+        if (count === 13) expectTrue(g.spacer === 8 && g.settingsBottom > 784 && g.settingsBottom <= 800, `13 packs: ${JSON.stringify(g)}`);
+        if (count === 14) expectTrue(g.settingsBottom > 800, `14 packs: ${JSON.stringify(g)}`);
+      });
+    }
 
     await check("the page never scrolls and raised no error", async () => {
       const scroll = await page.evaluate(() => [document.documentElement.scrollHeight, document.documentElement.clientHeight]);

@@ -2,12 +2,22 @@
 # in a build against the local world (cmake -C cmake/local-world.cmake), the
 # end-to-end Play test (WebDriver automation exists only in a build with
 # VESKO_WEBDRIVER).
+# The launcher against a loopback fake of the network's web site (home screen
+# without the internet): used by the window test and the idle benchmark.
+if(TARGET vesko_shell)
+  add_executable(vesko_fake_site_launcher ${CMAKE_CURRENT_LIST_DIR}/fake_site_launcher.cpp)
+  target_link_libraries(vesko_fake_site_launcher PRIVATE vesko_shell vesko_testkit)
+endif()
+
 if(TARGET vesko-launcher)
   add_test(NAME shell_startup_checks
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/startup_checks.sh $<TARGET_FILE:vesko-launcher>)
   set_tests_properties(shell_startup_checks PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 90)
+  find_program(VESKO_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+  add_test(NAME shell_first_paint_e2e
+    COMMAND ${VESKO_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/first_paint_e2e.py $<TARGET_FILE:vesko-launcher>)
+  set_tests_properties(shell_first_paint_e2e PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 90)
   if(VESKO_WEBDRIVER)
-    find_program(VESKO_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
     add_test(NAME shell_window_e2e
       COMMAND ${VESKO_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/window_e2e.py $<TARGET_FILE:vesko-launcher>)
     set_tests_properties(shell_window_e2e PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
@@ -19,6 +29,12 @@ if(TARGET vesko-launcher)
                 ${VESKO_LOCAL_WORLD_FIRST_PORT} ${CMAKE_BINARY_DIR}/e2e-artifacts/play)
       # The world takes its fixed ports: one run at a time.
       set_tests_properties(shell_play_e2e PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 RUN_SERIAL TRUE)
+    endif()
+    if(TARGET vesko_fake_site_launcher)
+      add_test(NAME shell_home_window_e2e
+        COMMAND ${VESKO_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/home_window_e2e.py
+                $<TARGET_FILE:vesko_fake_site_launcher> ${CMAKE_BINARY_DIR}/test-results)
+      set_tests_properties(shell_home_window_e2e PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
     endif()
   endif()
 endif()

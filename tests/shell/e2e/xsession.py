@@ -31,6 +31,18 @@ def start_xvfb(width, height):
     return proc, ":" + number.decode().strip()
 
 
+def session_env(display, home):
+    """The environment of a program run on `display` with `home` as its only
+    home: every per-user folder under it, no accessibility bus, no session bus,
+    X11 only."""
+    env = dict(os.environ, DISPLAY=display, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
+               XDG_CACHE_HOME=os.path.join(home, "cache"), XDG_CONFIG_HOME=os.path.join(home, "config"),
+               XDG_RUNTIME_DIR=home, WEBKIT_DISABLE_DMABUF_RENDERER="1", NO_AT_BRIDGE="1", GDK_BACKEND="x11",
+               DBUS_SESSION_BUS_ADDRESS="disabled:")
+    env.pop("WAYLAND_DISPLAY", None)
+    return env
+
+
 def descendants(pid):
     """Every process below `pid`, read from /proc."""
     children = {}
@@ -48,6 +60,22 @@ def descendants(pid):
             out.append(child)
             todo.append(child)
     return out
+
+
+def kill_pids(pids):
+    """Kills each process of `pids` that still runs."""
+    for pid in pids:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
+
+
+def kill_tree(proc):
+    """Kills `proc` and every process below it, and reaps `proc`."""
+    kill_pids(reversed(descendants(proc.pid)))
+    proc.kill()
+    proc.wait()
 
 
 def missing_tools(tools, webdriver):
@@ -81,19 +109,6 @@ def geometry(win, env):
     get = lambda key: int(re.search(key + r":\s+(-?\d+)", out).group(1))
     state = re.search(r"Map State:\s+(\w+)", out).group(1)
     return get("Absolute upper-left X"), get("Absolute upper-left Y"), get("Width"), get("Height"), state
-
-
-def session_env(display, work):
-    """The environment of a launcher whose home and data live in `work`."""
-    env = dict(os.environ)
-    env.update({
-        "DISPLAY": display, "HOME": work, "XDG_DATA_HOME": os.path.join(work, "data"),
-        "XDG_CACHE_HOME": os.path.join(work, "cache"), "XDG_CONFIG_HOME": os.path.join(work, "config"),
-        "XDG_RUNTIME_DIR": work, "WEBKIT_DISABLE_DMABUF_RENDERER": "1",
-        "NO_AT_BRIDGE": "1", "GDK_BACKEND": "x11", "DBUS_SESSION_BUS_ADDRESS": "disabled:",
-    })
-    env.pop("WAYLAND_DISPLAY", None)
-    return env
 
 
 def start_window_manager(env):
@@ -135,11 +150,7 @@ def stop_session(driver, exit_file, procs):
                 driver.service.stop()
         except Exception:
             pass
-        for pid in leftovers:
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except OSError:
-                pass
+        kill_pids(leftovers)
     for proc in reversed(procs):
         proc.send_signal(signal.SIGTERM)
         try:

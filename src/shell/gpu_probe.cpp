@@ -1,0 +1,26 @@
+#include "shell/gpu_probe.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace vesko::shell {
+
+bool draws_without_gpu(const platform::Environment& env, const std::filesystem::path& dri_dir) {
+  if (auto forced = env.get("LIBGL_ALWAYS_SOFTWARE");
+      forced && *forced != "0" && *forced != "false")
+    return true;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(dri_dir, error)) {
+    if (entry.path().filename().string().rfind("renderD", 0) != 0) continue;
+    const int fd = ::open(entry.path().c_str(), O_RDWR | O_CLOEXEC);
+    if (fd >= 0) {
+      ::close(fd);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace vesko::shell

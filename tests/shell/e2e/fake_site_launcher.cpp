@@ -1,0 +1,94 @@
+// The launcher as built, talking to a fake of the network's web site on
+// loopback instead of the real one: the account service signs the fake
+// account in, the catalogue lists a few packs and each pack has one news item.
+// The window test and the idle benchmark use it to reach the home screen
+// without the internet.
+//
+//   vesko_fake_site_launcher [--signed-in] [--packs N]
+//
+// --signed-in stores the fake account's session (plain token, as an older
+// launcher kept it) before start, so the launcher opens on the home screen.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "fakes/fake_site.hpp"
+#include "lib.hpp"
+#include "platform/environment.hpp"
+#include "platform/folders.hpp"
+#include "shell/private_files.hpp"
+
+namespace {
+
+using vesko::fakes::FakeAccount;
+using vesko::fakes::FakeSitePair;
+using vesko::fakes::Reply;
+using vesko::fakes::SiteRoute;
+
+constexpr const char* kPackNames[] = {"Vesko Fabric",  "Vesko Forge",  "Skyblock Classic",
+                                      "Tech Frontier", "Magic Realms", "Vanilla Plus"};
+
+std::string pack_json(int index) {
+  const std::string id = "pack-" + std::to_string(index + 1);
+  const std::string name = index < 6 ? kPackNames[index] : "Pack " + std::to_string(index + 1);
+  return R"({"id":")" + id + R"(","name":")" + name +
+         R"(","version":"2.4.0","minecraftVersion":"1.20.1","loader":"fabric",)"
+         R"("loaderVersion":"0.15.11","modCount":186,"totalSizeBytes":1825361100,)"
+         R"("description":"The network's own pack.","iconUrl":null,)"
+         R"("archiveUrl":"http://127.0.0.1:9/none.zip"})";
+}
+
+std::string manifest_json(int packs) {
+  std::string out = R"({"launcherVersion":"0.1.18","packs":[)";
+  for (int i = 0; i < packs; ++i) out += (i ? "," : "") + pack_json(i);
+  return out + "]}";
+}
+
+std::string news_json() {
+  return R"({"items":[{"id":"n1","slug":"season-4","url":"/news/season-4",)"
+         R"("title":"Season 4 is live","description":"New biomes, a rebuilt spawn and weekly )"
+         R"(events on every server of the network.","date":"2026-12-14","category":"Release"}]})";
+}
+
+bool store_session() {
+  auto roaming =
+      vesko::platform::roaming_app_data_dir(vesko::platform::ProcessEnvironment::instance());
+  if (!roaming) return false;
+  const std::filesystem::path folder = *roaming / "com.quorrel.vesko-launcher";
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  const std::string record = std::string(R"({"session":{"user":{"id":"u-1","username":")") +
+                             std::string(FakeAccount::kNickname) + R"("},"token":")" +
+                             std::string(FakeAccount::kToken) + "\"}}";
+  return vesko::shell::write_private_file(folder / ".auth.dat", record).ok();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool signed_in = false;
+  int packs = 3;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--signed-in") {
+      signed_in = true;
+    } else if (arg == "--packs" && i + 1 < argc) {
+      packs = std::atoi(argv[++i]);
+    } else {
+      std::fprintf(stderr, "usage: %s [--signed-in] [--packs N]\n", argv[0]);
+      return 2;
+    }
+  }
+  if (signed_in && !store_session()) {
+    std::fprintf(stderr, "could not store the session\n");
+    return 1;
+  }
+  static FakeSitePair sites;
+  for (auto* site : {&sites.www, &sites.bare}) {
+    site->script(SiteRoute::manifest, Reply::json(200, manifest_json(packs)));
+    site->script(SiteRoute::news, Reply::json(200, news_json()));
+  }
+  vesko::run_against(sites.endpoints(), nullptr);
+}

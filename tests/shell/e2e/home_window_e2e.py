@@ -1,0 +1,143 @@
+#!/usr/bin/python3
+"""The real window shows the home screen: the launcher against the loopback
+fake site with a stored session (test build), under Xvfb with a window
+manager, driven through WebKitWebDriver. Saves screenshots of the splash and
+the home screen taken from the window itself, and checks what the page shows.
+
+usage: home_window_e2e.py <vesko_fake_site_launcher> [results dir]
+"""
+import io
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from xsession import descendants, kill_pids, session_env, start_xvfb
+
+try:
+    from PIL import Image
+    from selenium import webdriver
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.support.ui import WebDriverWait
+except ImportError:  # reported as a skip in main()
+    webdriver = None
+
+failures = []
+
+
+def check(name, condition, detail=""):
+    print(("ok   " if condition else "FAIL ") + name + (f" ({detail})" if detail and not condition else ""))
+    if not condition:
+        failures.append(name)
+
+
+def main():
+    app = os.path.abspath(sys.argv[1])
+    results = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else os.path.join(os.path.dirname(app), "test-results"))
+    missing = [t for t in ("Xvfb", "openbox", "WebKitWebDriver") if shutil.which(t) is None]
+    if webdriver is None:
+        missing.append("python3-selenium and python3-pil")
+    if missing:
+        print("SKIP missing: " + ", ".join(missing))
+        return 77
+    os.makedirs(results, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="vesko-home-")
+    xvfb, display = start_xvfb(1920, 1080)
+    env = session_env(display, work)
+    wm = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(0.5)
+    saved_env = dict(os.environ)
+    os.environ.clear()
+    os.environ.update(env)
+    driver = None
+    try:
+        options = webdriver.WebKitGTKOptions()
+        options.binary_location = app
+        options.add_argument("--signed-in")
+        options.set_capability("browserName", "vesko-launcher")
+        driver = webdriver.WebKitGTK(options=options)
+        wait = WebDriverWait(driver, 60, poll_frequency=0.05)
+
+        def shot(name):
+            png = driver.get_screenshot_as_png()
+            with open(os.path.join(results, name), "wb") as f:
+                f.write(png)
+            return Image.open(io.BytesIO(png)).convert("RGB")
+
+        # The brand has risen in (its entrance finished), before it dissolves.
+        wait.until(lambda d: d.execute_script(
+            "const b = document.querySelector('.splash-brand');"
+            "return !!b && b.getAnimations().every((a) => a.playState === 'finished');"))
+        splash = shot("window-splash.png")
+        check("the window is 1200x800", splash.size == (1200, 800), splash.size)
+        check("the splash shows the brand",
+              driver.execute_script("return document.querySelector('.splash-brand h1')?.textContent") == "VeskoNetwork")
+        # The mark's glow follows the logo's shape: at the corners of the
+        # image's box (outside the badge) the glow's ramp has no step, as the
+        # edge of a square would make.
+        box = driver.execute_script(
+            "const r = document.querySelector('.splash-mark').getBoundingClientRect();"
+            "return [Math.round(r.left), Math.round(r.top), Math.round(r.right), Math.round(r.bottom)];")
+        grey = splash.convert("L")
+        at = lambda x, y: grey.getpixel((x, y))
+        steps = [abs(at(x + dx, y + dy) - at(x - dx, y - dy)) - abs(at(x - dx, y - dy) - at(x - 3 * dx, y - 3 * dy)) / 2
+                 for x, y, dx, dy in ((box[0], box[1], 1, 1), (box[2] - 1, box[1], -1, 1),
+                                      (box[0], box[3] - 1, 1, -1), (box[2] - 1, box[3] - 1, -1, -1))]
+        check("no square around the splash mark", max(steps) <= 3, (box, steps))
+
+        wait.until(lambda d: d.execute_script(
+            "return document.querySelector('h1')?.textContent === 'Vesko Fabric' && !document.querySelector('.splash-layer')"))
+        # The entrance has played: the name, the news card and the status fully opaque.
+        wait.until(lambda d: d.execute_script("""
+            return [...document.querySelectorAll('h1, .news-card, [data-testid="status"]')].every((e) => {
+              for (let n = e; n; n = n.parentElement) if (getComputedStyle(n).opacity !== '1') return false;
+              return true;
+            });"""))
+        time.sleep(0.3)
+        home = shot("window-home.png")
+        page = driver.execute_script("""
+            return {
+              packs: document.querySelectorAll('.pack-rail__pack').length,
+              selected: document.querySelector('.pack-rail__pack[aria-current="true"]')?.getAttribute('aria-label'),
+              news: document.querySelector('.news-card')?.textContent,
+              pill: document.querySelector('.profile-pill__name')?.textContent,
+              status: document.querySelector('[data-testid="status"]')?.textContent,
+              motion: document.documentElement.dataset.motion,
+              rendering: window.__VESKO_RENDERING__,
+              scroll: document.documentElement.scrollHeight - document.documentElement.clientHeight,
+            };""")
+        check("three packs on the rail, the first selected", (page["packs"], page["selected"]) == (3, "Vesko Fabric"), page)
+        check("the pack's news", "Season 4 is live" in (page["news"] or ""), page)
+        check("the signed-in account in the pill", page["pill"] == "Steve_1", page)
+        check("status Ready", page["status"] == "Ready", page)
+        check("animations at rest without a graphics processor, else running",
+              page["motion"] == ("still" if page["rendering"] == "software" else "running"), page)
+        check("nothing scrolls", page["scroll"] == 0, page)
+        # The heading is drawn: bright pixels where the pack's name stands.
+        name_box = home.crop((90, 440, 500, 520)).convert("L")
+        check("the pack's name is drawn", max(name_box.getdata()) > 200)
+        print(f"screenshots in {results}")
+    except Exception as error:  # report, then clean up
+        check("no unexpected error", False, repr(error))
+    finally:
+        if driver is not None:
+            leftovers = descendants(driver.service.process.pid)
+            try:
+                driver.quit()
+            except Exception:
+                pass
+            kill_pids(leftovers)
+        os.environ.clear()
+        os.environ.update(saved_env)
+        for proc in (wm, xvfb):
+            proc.terminate()
+            proc.wait()
+        shutil.rmtree(work, ignore_errors=True)
+    print(f"{len(failures)} failed" if failures else "all passed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
