@@ -37,7 +37,7 @@ def session_env(display, home):
     X11 only."""
     env = dict(os.environ, DISPLAY=display, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
                XDG_CACHE_HOME=os.path.join(home, "cache"), XDG_CONFIG_HOME=os.path.join(home, "config"),
-               XDG_RUNTIME_DIR=home, WEBKIT_DISABLE_DMABUF_RENDERER="1", NO_AT_BRIDGE="1", GDK_BACKEND="x11",
+               XDG_RUNTIME_DIR=home, NO_AT_BRIDGE="1", GDK_BACKEND="x11",
                DBUS_SESSION_BUS_ADDRESS="disabled:")
     env.pop("WAYLAND_DISPLAY", None)
     return env
