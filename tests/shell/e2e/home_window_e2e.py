@@ -74,18 +74,25 @@ def main():
         check("the window is 1200x800", splash.size == (1200, 800), splash.size)
         check("the splash shows the brand",
               driver.execute_script("return document.querySelector('.splash-brand h1')?.textContent") == "VeskoNetwork")
-        # The mark's glow follows the logo's shape: at the corners of the
-        # image's box (outside the badge) the glow's ramp has no step, as the
-        # edge of a square would make.
-        box = driver.execute_script(
-            "const r = document.querySelector('.splash-mark').getBoundingClientRect();"
-            "return [Math.round(r.left), Math.round(r.top), Math.round(r.right), Math.round(r.bottom)];")
-        grey = splash.convert("L")
-        at = lambda x, y: grey.getpixel((x, y))
-        steps = [abs(at(x + dx, y + dy) - at(x - dx, y - dy)) - abs(at(x - dx, y - dy) - at(x - 3 * dx, y - 3 * dy)) / 2
-                 for x, y, dx, dy in ((box[0], box[1], 1, 1), (box[2] - 1, box[1], -1, 1),
-                                      (box[0], box[3] - 1, 1, -1), (box[2] - 1, box[3] - 1, -1, -1))]
-        check("no square around the splash mark", max(steps) <= 3, (box, steps))
+        # The mark's glow follows the logo's shape: a drop shadow (drawn from
+        # the image's alpha), no box shadow, and an image whose corners are
+        # transparent, so nothing square can glow. (Pixel steps at the box's
+        # corners could not tell a faint square glow from the logo's own glow
+        # ramp on a loaded machine.)
+        mark = driver.execute_script("""
+            const m = document.querySelector('.splash-mark');
+            const cs = getComputedStyle(m);
+            const c = document.createElement('canvas');
+            c.width = m.naturalWidth; c.height = m.naturalHeight;
+            const g = c.getContext('2d');
+            g.drawImage(m, 0, 0);
+            const a = (x, y) => g.getImageData(x, y, 1, 1).data[3];
+            const w = c.width - 1, h = c.height - 1;
+            return {filter: cs.filter, boxShadow: cs.boxShadow, size: [c.width, c.height],
+                    corners: [a(0, 0), a(w, 0), a(0, h), a(w, h)]};""")
+        check("no square around the splash mark",
+              mark["filter"].startswith("drop-shadow") and mark["boxShadow"] == "none"
+              and mark["size"][0] > 0 and max(mark["corners"]) == 0, mark)
 
         wait.until(lambda d: d.execute_script(
             "return document.querySelector('h1')?.textContent === 'Vesko Fabric' && !document.querySelector('.splash-layer')"))
