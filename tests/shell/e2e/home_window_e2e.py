@@ -14,7 +14,7 @@ import sys
 import tempfile
 import time
 
-from xsession import descendants, kill_pids, session_env, start_xvfb
+from xsession import check, failures, descendants, kill_pids, session_env, start_xvfb
 
 try:
     from PIL import Image
@@ -23,15 +23,6 @@ try:
     from selenium.webdriver.support.ui import WebDriverWait
 except ImportError:  # reported as a skip in main()
     webdriver = None
-
-failures = []
-
-
-def check(name, condition, detail=""):
-    print(("ok   " if condition else "FAIL ") + name + (f" ({detail})" if detail and not condition else ""))
-    if not condition:
-        failures.append(name)
-
 
 def main():
     app = os.path.abspath(sys.argv[1])

@@ -25,7 +25,7 @@ import tempfile
 import threading
 import time
 
-from xsession import (geometry, missing_tools, run, session_env, start_driver, start_window_manager,
+from xsession import (check, failures, geometry, missing_tools, run, session_env, start_driver, start_window_manager,
                       start_xvfb, stop_session, wait_for)
 
 try:
@@ -38,14 +38,6 @@ PLAYER, PASSWORD = "Steve_1", "local-world"
 FABRIC, FORGE = "Vesko Fabric", "Vesko Forge"
 # Requests for files (the rest is metadata asked on every install).
 DOWNLOADS = re.compile(r"(\.jar|\.zip|\.tar\.gz)$|^/objects/")
-failures = []
-
-
-def check(name, condition, detail=""):
-    print(("ok   " if condition else "FAIL ") + name + (f" ({detail})" if detail and not condition else ""),
-          flush=True)
-    if not condition:
-        failures.append(name)
 
 
 def in_order(seen, wanted):

@@ -17,7 +17,7 @@ import sys
 import tempfile
 import time
 
-from xsession import (geometry, missing_tools, run, session_env, start_driver, start_window_manager,
+from xsession import (check, failures, geometry, missing_tools, run, session_env, start_driver, start_window_manager,
                       start_xvfb, stop_session, wait_for)
 
 try:
@@ -27,15 +27,6 @@ except ImportError:  # reported as a skip in main()
 
 SCREEN_W, SCREEN_H = 1920, 1080
 WIN_W, WIN_H = 1200, 800
-failures = []
-
-
-def check(name, condition, detail=""):
-    print(("ok   " if condition else "FAIL ") + name + (f" ({detail})" if detail and not condition else ""))
-    if not condition:
-        failures.append(name)
-
-
 def main():
     app = os.path.abspath(sys.argv[1])
     if missing_tools(("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "WebKitWebDriver"), webdriver):

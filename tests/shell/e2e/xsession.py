@@ -78,6 +78,17 @@ def kill_tree(proc):
     proc.wait()
 
 
+failures = []
+
+
+def check(name, condition, detail=""):
+    """Prints one check's outcome; a failed one is counted in `failures`."""
+    print(("ok   " if condition else "FAIL ") + name + (f" ({detail})" if detail and not condition else ""),
+          flush=True)
+    if not condition:
+        failures.append(name)
+
+
 def missing_tools(tools, webdriver):
     """The tools (and python3-selenium, when `webdriver` is None) not installed;
     prints the skip line when any is missing."""
