@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/ascii.hpp"
 #include "net/curl_easy.hpp"
 #include "net/http_errors.hpp"
 
@@ -23,9 +24,7 @@ bool is_http_address(const std::string& url) {
   auto starts = [&](std::string_view prefix) {
     if (url.size() < prefix.size()) return false;
     for (std::size_t i = 0; i < prefix.size(); ++i) {
-      char c = url[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != prefix[i]) return false;
+      if (ascii::to_lower(url[i]) != prefix[i]) return false;
     }
     return true;
   };

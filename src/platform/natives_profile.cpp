@@ -1,5 +1,7 @@
 #include "platform/natives_profile.hpp"
 
+#include "core/ascii.hpp"
+
 namespace vesko::platform {
 
 NativesProfile windows_natives_profile() {
@@ -21,13 +23,7 @@ NativesProfile host_natives_profile() {
 bool is_native_library_name(const NativesProfile& profile, std::string_view file_name) {
   const std::string& suffix = profile.library_suffix;
   if (file_name.size() <= suffix.size()) return false;
-  const std::string_view end = file_name.substr(file_name.size() - suffix.size());
-  for (std::size_t i = 0; i < end.size(); ++i) {
-    char c = end[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != suffix[i]) return false;
-  }
-  return true;
+  return ascii::equals_ignoring_case(file_name.substr(file_name.size() - suffix.size()), suffix);
 }
 
 }  // namespace vesko::platform

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "commands/downloader/download_file.hpp"
+#include "core/ascii.hpp"
 #include "core/os_error.hpp"
 #include "core/utf8.hpp"
 #include "net/http_client.hpp"
@@ -63,14 +64,6 @@ bool is_control(unsigned char c) {
   return c < 0x20 || c == 0x7f;
 }
 
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 // The whole content written at once, replacing what the file held.
 Status write_whole_file(const fs::path& path, std::string_view content) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -95,7 +88,7 @@ std::string installer_file_name(std::string_view url) {
   std::string_view name = url;
   if (auto slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
   name = name.substr(0, name.find('?'));
-  const std::string lower = lower_ascii(name);
+  const std::string lower = ascii::lower(name);
   const bool installer_ending = lower.ends_with(".exe") || lower.ends_with(".msi");
   bool plain = name.find_first_of("\\:") == std::string_view::npos;
   for (unsigned char c : name) plain = plain && !is_control(c);
@@ -129,7 +122,7 @@ Result<std::string> download_launcher_update(const UpdateApp& app, std::string_v
 
   StreamedFile file{url, installer, "launcher update", std::nullopt};
   if (sha1 && !utf8::trim_white_space(*sha1).empty()) {
-    file.sha1 = lower_ascii(utf8::trim_white_space(*sha1));
+    file.sha1 = ascii::lower(utf8::trim_white_space(*sha1));
     file.sha1_shown = *sha1;
   }
   if (auto fetched = stream_to_file(app.events, *client, file); !fetched) {

@@ -1,5 +1,6 @@
 #include "commands/downloader/path_rules.hpp"
 
+#include "core/ascii.hpp"
 #include "core/utf8.hpp"
 
 #include <algorithm>
@@ -20,13 +21,6 @@ bool is_ascii_letter(char c) {
 
 bool reads_as_drive(std::string_view component) {
   return component.size() >= 2 && is_ascii_letter(component[0]) && component[1] == ':';
-}
-
-std::string ascii_lower(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
-  return lower;
 }
 
 // A path split by the Windows rules. "." is kept only as the first component,
@@ -170,7 +164,7 @@ std::optional<std::filesystem::path> is_pack_managed_entry(const std::filesystem
   if (split.has_prefix || split.has_root || split.components.empty()) return std::nullopt;
   std::string_view first = split.components.front();
   if (first == "." || first == "..") return std::nullopt;
-  std::string lower = ascii_lower(first);
+  std::string lower = ascii::lower(first);
   bool accepted = std::find(kFolders.begin(), kFolders.end(), lower) != kFolders.end() ||
                   (split.components.size() == 1 &&
                    std::find(kFiles.begin(), kFiles.end(), lower) != kFiles.end());
@@ -184,7 +178,7 @@ std::optional<std::filesystem::path> is_pack_managed_entry(const std::filesystem
 bool is_dll_file_name(const std::filesystem::path& path) {
   std::optional<std::string_view> name = file_name_of(split_windows_path(path.native()));
   if (!name || utf8::decode_lossy(*name) != *name) return false;
-  std::string lower = ascii_lower(*name);
+  std::string lower = ascii::lower(*name);
   return lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".dll") == 0;
 }
 

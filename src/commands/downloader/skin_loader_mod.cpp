@@ -3,6 +3,7 @@
 #include "commands/downloader/download_file.hpp"
 #include "commands/downloader/instance_files.hpp"
 #include "commands/downloader/path_rules.hpp"
+#include "core/ascii.hpp"
 #include "core/os_error.hpp"
 #include "core/utf8.hpp"
 #include "net/http_errors.hpp"
@@ -15,20 +16,12 @@ namespace {
 
 constexpr std::string_view kSkinLoaderProject = "idMHQ4n2";
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 bool ends_with(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
 bool is_skin_loader_jar(std::string_view file_name) {
-  const std::string lower = ascii_lower(file_name);
+  const std::string lower = ascii::lower(file_name);
   return lower.find("customskinloader") != std::string::npos && ends_with(lower, ".jar");
 }
 
@@ -55,13 +48,13 @@ Result<bool> any_entry(
 }  // namespace
 
 std::optional<std::string> skin_loader_key(std::string_view loader) {
-  const std::string lower = ascii_lower(loader);
+  const std::string lower = ascii::lower(loader);
   if (lower == "fabric" || lower == "forge") return lower;
   return std::nullopt;
 }
 
 bool skin_loader_jar_matches(std::string_view file_name, std::string_view key) {
-  if (key == "forge") return ascii_lower(file_name).find("forgev2") != std::string::npos;
+  if (key == "forge") return ascii::lower(file_name).find("forgev2") != std::string::npos;
   return true;
 }
 
