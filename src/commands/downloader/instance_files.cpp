@@ -1,7 +1,6 @@
 #include "commands/downloader/instance_files.hpp"
 
 #include <cerrno>
-#include <fstream>
 
 #include "core/os_error.hpp"
 #include "core/utf8.hpp"
@@ -24,29 +23,12 @@ bool marker_matches(const fs::path& path, std::string_view expected) {
   return text && *text == expected;
 }
 
-Status write_text_file(const fs::path& path, std::string_view content) {
-  errno = 0;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return fail(os_error_text(errno ? errno : EIO));
-  out.write(content.data(), static_cast<std::streamsize>(content.size()));
-  out.close();
-  if (!out) return fail(os_error_text(errno ? errno : EIO));
-  return {};
-}
-
 Status remove_folder_tree(const fs::path& path) {
   std::error_code ec;
   const auto status = fs::symlink_status(path, ec);
   if (ec || status.type() == fs::file_type::not_found) return {};
   if (status.type() != fs::file_type::directory) return fail(os_error_text(ENOTDIR));
   fs::remove_all(path, ec);
-  if (ec) return fail(os_error_text(ec));
-  return {};
-}
-
-Status create_folders(const fs::path& path) {
-  std::error_code ec;
-  fs::create_directories(path, ec);
   if (ec) return fail(os_error_text(ec));
   return {};
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/result.hpp"
+#include "platform/file_write.hpp"
 
 namespace vesko::downloader {
 
@@ -18,14 +19,12 @@ std::optional<std::string> read_marker(const std::filesystem::path& path);
 // Whether the marker at `path` holds `expected` (after trimming).
 bool marker_matches(const std::filesystem::path& path, std::string_view expected);
 
-// Writes `content` to `path`, creating or replacing the file.
-Status write_text_file(const std::filesystem::path& path, std::string_view content);
+using platform::write_whole_file;
 
 // Removes the folder at `path` with everything in it. Nothing there: done.
 // A plain file there is refused ("Not a directory"), not deleted.
 Status remove_folder_tree(const std::filesystem::path& path);
 
-// Creates the folder and its missing parents.
-Status create_folders(const std::filesystem::path& path);
+using platform::create_folders;
 
 }  // namespace vesko::downloader

@@ -1,6 +1,5 @@
 #include "commands/java_manager/setup_java.hpp"
 
-#include <fstream>
 #include <system_error>
 
 #include "commands/downloader/archive_extraction.hpp"
@@ -12,6 +11,7 @@
 #include "formats/event_payloads.hpp"
 #include "formats/json_value.hpp"
 #include "net/http_client.hpp"
+#include "platform/file_write.hpp"
 #include "platform/launcher_dirs.hpp"
 #include "platform/program_search.hpp"
 
@@ -27,15 +27,6 @@ void status(EventSink& events, std::string text) {
 
 std::string path_text(const fs::path& path) {
   return utf8::decode_lossy(path.native());
-}
-
-Status write_whole_file(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return fail(os_error_text(errno));
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) return fail(os_error_text(errno != 0 ? errno : EIO));
-  return {};
 }
 
 Status extract_runtime(const platform::JavaRuntimeProfile& profile, const fs::path& archive,
@@ -73,7 +64,7 @@ Result<std::string> install_runtime(EventSink& events, const JavaSetup& setup,
   fs::create_directories(runtime_dir, ec);
   if (ec) return fail(os_error_text(ec));
   const fs::path archive = runtime_dir / setup.profile.archive_file_name;
-  if (auto written = write_whole_file(archive, body); !written) {
+  if (auto written = platform::write_whole_file(archive, body); !written) {
     return std::move(written).take_error();
   }
 

@@ -45,7 +45,7 @@ Status write_object(const fs::path& file, std::string_view bytes) {
   if (Status s = downloader::create_folders(file.parent_path()); !s) return s;
   fs::path part = file;
   part += ".part-" + std::to_string(::getpid());
-  if (Status s = downloader::write_text_file(part, bytes); !s) return s;
+  if (Status s = downloader::write_whole_file(part, bytes); !s) return s;
   std::error_code ec;
   fs::rename(part, file, ec);
   if (ec) {
@@ -129,8 +129,8 @@ Status download_assets(EventSink& events, const AssetServices& services, const f
   if (!response->body) return std::move(response->body).take_error();
   const fs::path indexes = assets_dir / "indexes";
   if (Status s = downloader::create_folders(indexes); !s) return s;
-  if (Status s =
-          downloader::write_text_file(indexes / (std::string(index_id) + ".json"), *response->body);
+  if (Status s = downloader::write_whole_file(indexes / (std::string(index_id) + ".json"),
+                                              *response->body);
       !s) {
     return s;
   }

@@ -1,0 +1,20 @@
+// Writing a whole file and creating folders with the system's own calls:
+// failures come back as the system's text, never as a thrown error. Files are
+// created with the mode the user's umask leaves, like any other file the
+// launcher writes.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "core/result.hpp"
+
+namespace vesko::platform {
+
+// Creates or replaces the file at `path` with `bytes`.
+Status write_whole_file(const std::filesystem::path& path, std::string_view bytes);
+
+// Creates the folder and its missing parents.
+Status create_folders(const std::filesystem::path& dir);
+
+}  // namespace vesko::platform
