@@ -13,9 +13,7 @@ case "${1:-}" in
   --local) local_world=true ;;
   *) echo "usage: $0 [--local]" >&2; exit 2 ;;
 esac
-if [ -f frontend/package.json ]; then
-  (cd frontend && npm ci --no-audit --no-fund)
-fi
+bash scripts/frontend-packages.sh
 
 if ! $local_world; then
   build=${BUILD_DIR:-build}
@@ -32,14 +30,17 @@ cmake -C cmake/local-world.cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DV
 cmake --build "$build" -j "${JOBS:-$(nproc)}" --target vesko-launcher vesko-local-world
 first_port=$(sed -n 's/^VESKO_LOCAL_WORLD_FIRST_PORT:STRING=//p' "$build/CMakeCache.txt")
 
-"$build/vesko-local-world" --first-port "$first_port" --work-dir "$build/local-world" &
+# The world's lines go to the terminal and to a log; it says "ready" once every
+# service listens.
+log="$build/local-world.log"
+: >"$log"
+"$build/vesko-local-world" --first-port "$first_port" --work-dir "$build/local-world" \
+  > >(tee "$log") 2>&1 &
 world=$!
 trap 'kill "$world" 2>/dev/null || true; wait "$world" 2>/dev/null || true' EXIT
-# The world prints its banner once every service listens; the file host comes last.
-for _ in $(seq 200); do
-  if (exec 3<>"/dev/tcp/127.0.0.1/$((first_port + 9))") 2>/dev/null; then break; fi
-  kill -0 "$world" 2>/dev/null || { echo "the local world did not start" >&2; exit 1; }
-  sleep 0.1
+until grep -q '^ready' "$log" 2>/dev/null; do
+  kill -0 "$world" 2>/dev/null || { echo "the local world did not start (see $log)" >&2; exit 1; }
+  sleep 0.05
 done
 
 # The launcher's own data for this world (instances, session, settings) stays

@@ -138,8 +138,10 @@ void print_banner(const LocalWorld& world, const Arguments& args) {
 int main(int argc, char** argv) {
   Arguments args;
   if (!parse(argc, argv, args)) {
-    std::fprintf(stderr, "usage: %s [--first-port N] [--work-dir DIR] [--java-home DIR]\n",
-                 argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s [--first-port N] [--work-dir DIR] [--java-home DIR]\n"
+                 "       %*s [--asset-delay-ms N]   (each asset object waits N ms)\n",
+                 argv[0], static_cast<int>(std::string_view(argv[0]).size()), "");
     return 2;
   }
   // Stop signals are taken by sigwait below, never by a server thread.

@@ -175,12 +175,8 @@ def main():
 
         # --- Play: the Fabric pack ----------------------------------------------------------
         start = play()
-        progress = wait_for(lambda: any(k == "progress" for k, _ in statuses()) or
-                            any(t == "Starting Minecraft..." or "not built yet" in t
-                                for _, t in statuses()), 120, 0.05)
-        if any("not built yet" in t for _, t in statuses()):
-            print("SKIP the launcher's Play is not built: " + repr(statuses()))
-            return 77
+        wait_for(lambda: any(k == "progress" for k, _ in statuses()) or
+                 any(t == "Starting Minecraft..." for _, t in statuses()), 120, 0.05)
         shot("2-during-install")
         check("install progress shown", any(k == "progress" for k, _ in statuses()), statuses())
         hidden = wait_for(lambda: geometry(win, env)[4] == "IsUnMapped", 300, 0.2)

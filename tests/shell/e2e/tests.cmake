@@ -21,8 +21,7 @@ if(TARGET vesko-launcher)
     add_test(NAME shell_window_e2e
       COMMAND ${VESKO_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/window_e2e.py $<TARGET_FILE:vesko-launcher>)
     set_tests_properties(shell_window_e2e PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
-    if(TARGET vesko-local-world AND
-       VESKO_SITE_WWW_BASE STREQUAL "http://127.0.0.1:${VESKO_LOCAL_WORLD_FIRST_PORT}")
+    if(TARGET vesko-local-world AND VESKO_LOCAL_WORLD)
       add_test(NAME shell_play_e2e
         COMMAND ${VESKO_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/play_e2e.py
                 $<TARGET_FILE:vesko-launcher> $<TARGET_FILE:vesko-local-world>
