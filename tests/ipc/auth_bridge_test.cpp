@@ -13,6 +13,8 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "commands/auth/auth_commands.hpp"
 #include "fakes/fake_site.hpp"
@@ -119,26 +121,38 @@ TEST(AuthBridge, StartsItsWorkersAsConnectionsArrive) {
   EXPECT_EQ(testing::threads_in_process(), before + 2);  // and the worker that served the call
 }
 
-TEST(AuthBridge, ListensOnLoopbackOnly) {
-  FakeSitePair sites;
-  const auto bridge = start(new_auth_state(), sites.endpoints());
-  ifaddrs* list = nullptr;
-  ASSERT_EQ(getifaddrs(&list), 0);
-  std::optional<in_addr> outside;
-  for (ifaddrs* i = list; i != nullptr; i = i->ifa_next) {
-    if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET) continue;
-    const in_addr a = reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr;
-    if ((ntohl(a.s_addr) >> 24) != 127) outside = a;
-  }
-  freeifaddrs(list);
-  if (!outside) GTEST_SKIP() << "this machine has no address besides loopback";
+// Whether a TCP connection to `address` on `port` is accepted.
+bool accepts(in_addr address, uint16_t port) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
-  addr.sin_addr = *outside;
-  addr.sin_port = htons(bridge.info().port);
-  EXPECT_NE(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+  addr.sin_addr = address;
+  addr.sin_port = htons(port);
+  const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
   close(fd);
+  return connected;
+}
+
+TEST(AuthBridge, ListensOnLoopbackOnly) {
+  FakeSitePair sites;
+  const auto bridge = start(new_auth_state(), sites.endpoints());
+  // Every 127/8 address reaches this machine, but a listener bound to
+  // 127.0.0.1 alone takes none of the others; one bound to any address
+  // would. So 127.0.0.2 tells the two apart on every machine.
+  std::vector<std::pair<std::string, in_addr>> refused{{"127.0.0.2", {htonl(0x7f000002)}}};
+  // And so does each address of this machine besides loopback, if it has one.
+  ifaddrs* list = nullptr;
+  ASSERT_EQ(getifaddrs(&list), 0);
+  for (ifaddrs* i = list; i != nullptr; i = i->ifa_next) {
+    if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET) continue;
+    const in_addr a = reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr;
+    if ((ntohl(a.s_addr) >> 24) != 127) refused.emplace_back(i->ifa_name, a);
+  }
+  freeifaddrs(list);
+  EXPECT_TRUE(accepts({htonl(INADDR_LOOPBACK)}, bridge.info().port));
+  for (const auto& [name, address] : refused) {
+    EXPECT_FALSE(accepts(address, bridge.info().port)) << name;
+  }
 }
 
 TEST(AuthBridge, RejectsAWrongNonceWithOrWithoutASession) {

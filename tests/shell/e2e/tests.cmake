@@ -10,16 +10,20 @@ if(TARGET vesko_shell)
 endif()
 
 if(TARGET vesko-launcher)
+  # Runs a program whose every bind() the kernel refuses (a seccomp filter).
+  add_executable(vesko_refuse_bind ${CMAKE_CURRENT_LIST_DIR}/refuse_bind.cpp)
   add_test(NAME shell_startup_checks
-    COMMAND ${CMAKE_CURRENT_LIST_DIR}/startup_checks.sh $<TARGET_FILE:vesko-launcher>)
-  set_tests_properties(shell_startup_checks PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 90)
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/startup_checks.sh $<TARGET_FILE:vesko-launcher>
+            $<TARGET_FILE:vesko_refuse_bind>)
+  set_tests_properties(shell_startup_checks PROPERTIES TIMEOUT 90)
   find_program(VESKO_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
   add_test(NAME shell_first_paint_e2e
     COMMAND ${VESKO_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/first_paint_e2e.py $<TARGET_FILE:vesko-launcher>)
   set_tests_properties(shell_first_paint_e2e PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 90)
   if(VESKO_WEBDRIVER)
     add_test(NAME shell_window_e2e
-      COMMAND ${VESKO_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/window_e2e.py $<TARGET_FILE:vesko-launcher>)
+      COMMAND ${VESKO_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/window_e2e.py $<TARGET_FILE:vesko-launcher>
+            ${PROJECT_VERSION})
     set_tests_properties(shell_window_e2e PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
     if(TARGET vesko-local-world AND VESKO_LOCAL_WORLD)
       add_test(NAME shell_play_e2e
