@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "core/launcher_version.hpp"
+
 namespace vesko::net {
 
 struct ClientSettings {
@@ -71,7 +73,7 @@ inline const ClientSettings fabric_profile_client{
 // The launcher's own update download: one total limit from connecting until
 // the whole installer has been read, none for the connection alone.
 inline const ClientSettings launcher_update_client{
-    .user_agent = "VeskoNetwork-Launcher/0.1.18",
+    .user_agent = std::string(kLauncherUserAgent),
     .connect_timeout = std::nullopt,
     .total_timeout = std::chrono::seconds(180),
     .max_redirects = 10,

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/launcher_version.hpp"
+
 namespace vesko::platform::windows {
 
 // The program file's icon group and the sizes of its images, in stored order.
@@ -16,8 +18,8 @@ inline constexpr uint16_t kIconGroupId = 32512;
 inline constexpr std::array<uint16_t, 6> kIconGroupSizes{32, 16, 24, 48, 64, 256};
 inline constexpr uint16_t kIconBitsPerPixel = 32;
 
-// The version block: fixed file and product version 0.1.18.0, an
-// application, no flags; one string table.
+// The version block: fixed file and product version of the launcher's
+// version and 0, an application, no flags; one string table.
 struct VersionBlock {
   std::array<uint16_t, 4> file_version;
   std::array<uint16_t, 4> product_version;
@@ -28,9 +30,19 @@ struct VersionBlock {
   std::string_view company_name, file_description, file_version_text, product_name,
       product_version_text;
 };
-inline constexpr VersionBlock kVersionBlock{
-    {0, 1, 18, 0},    {0, 1, 18, 0}, 0x40004,          0x1,     0, "000004b0", "quorrel",
-    "vesko-launcher", "0.1.18",      "vesko-launcher", "0.1.18"};
+inline constexpr std::array<uint16_t, 4> kFixedVersion{kLauncherVersionMajor, kLauncherVersionMinor,
+                                                       kLauncherVersionPatch, 0};
+inline constexpr VersionBlock kVersionBlock{kFixedVersion,
+                                            kFixedVersion,
+                                            0x40004,
+                                            0x1,
+                                            0,
+                                            "000004b0",
+                                            "quorrel",
+                                            "vesko-launcher",
+                                            kLauncherVersion,
+                                            "vesko-launcher",
+                                            kLauncherVersion};
 
 // The application manifest: common controls version 6, nothing else.
 inline constexpr std::string_view kApplicationManifest =

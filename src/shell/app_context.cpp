@@ -118,7 +118,7 @@ Result<AppContext> build_app_context(FrontendAssets assets, const ContextInputs&
   AppContext context;
   AppConfiguration& config = context.config;
   config.product_name = "vesko-launcher";
-  config.version = "0.1.18";
+  config.version = kLauncherVersion;
   config.identifier = "com.quorrel.vesko-launcher";
   config.windows = {main_window()};
   auto dev_url = parse_absolute_url(inputs.dev_url);

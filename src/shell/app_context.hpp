@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/launcher_version.hpp"
 #include "core/result.hpp"
 #include "shell/access_list.hpp"
 #include "shell/frontend_assets.hpp"
@@ -93,7 +94,7 @@ struct AppContext {
 // The fixed inputs whose parsing can fail; tests replace them.
 struct ContextInputs {
   std::string dev_url = "http://localhost:1420/";
-  std::string version = "0.1.18";
+  std::string version{kLauncherVersion};
   Capability capability = main_window_capability();
 };
 

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "core/digest.hpp"
+#include "core/launcher_version.hpp"
 #include "formats/json_value.hpp"
 #include "support/zip_writer.hpp"
 
@@ -58,7 +59,8 @@ PublishedFile FakeWorld::publish_zip(
 }
 
 void FakeWorld::set_packs(const std::vector<formats::LauncherPack>& packs) {
-  std::string manifest = R"({"launcherVersion":"0.1.18","packs":[)";
+  std::string manifest =
+      R"({"launcherVersion":")" + std::string(kLauncherVersion) + R"(","packs":[)";
   for (std::size_t i = 0; i < packs.size(); ++i) {
     if (i) manifest += ",";
     formats::write_launcher_pack(manifest, packs[i]);

@@ -9,6 +9,7 @@
 #include "commands/downloader/pack_install.hpp"
 #include "commands/java_manager/setup_java.hpp"
 #include "core/event_sink.hpp"
+#include "core/launcher_version.hpp"
 #include "formats/json_value.hpp"
 #include "net/http_client.hpp"
 #include "support/temp_dir.hpp"
@@ -62,7 +63,7 @@ TEST_F(Local, TwoPacksWithTheGamesSettingsAndNewsForEach) {
   downloader::CatalogueServices services{world_.endpoints()};
   auto manifest = downloader::fetch_packs_manifest(services);
   ASSERT_TRUE(manifest.ok()) << manifest.error();
-  EXPECT_EQ(manifest->launcher_version, "0.1.18");
+  EXPECT_EQ(manifest->launcher_version, kLauncherVersion);
   ASSERT_EQ(manifest->packs.size(), 2u);
   EXPECT_EQ(manifest->packs[0].loader, "fabric");
   EXPECT_EQ(manifest->packs[1].loader, "forge");

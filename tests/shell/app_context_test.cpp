@@ -14,7 +14,7 @@ TEST(AppContext, ValuesOfThisProgram) {
   ASSERT_TRUE(built.ok()) << built.error();
   const AppContext& c = *built;
   EXPECT_EQ(c.config.product_name, "vesko-launcher");
-  EXPECT_EQ(c.config.version, "0.1.18");
+  EXPECT_EQ(c.config.version, kLauncherVersion);
   EXPECT_EQ(c.config.identifier, "com.quorrel.vesko-launcher");
   EXPECT_TRUE(c.config.plugin_settings.empty());
   EXPECT_FALSE(c.config.security.csp);

@@ -1,5 +1,6 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { version } from "../../package.json";
 import { PROTECTED_TOKEN_MARK } from "../services/sessionStore";
 import { PLAYTIME_STORE_FILE, SESSION_STORE_FILE, SETTINGS_STORE_FILE } from "../services/storeFiles";
 import { fake } from "../test/fakeShell";
@@ -536,7 +537,8 @@ describe("settings panel", () => {
   it("shows the memory in GB and the version", async () => {
     await openPanel();
     expect(screen.getByText("4.0 GB")).toBeInTheDocument();
-    expect(screen.getByText("v0.1.18")).toBeInTheDocument();
+    expect(version).toMatch(/^\d+\.\d+\.\d+$/);
+    expect(screen.getByText(`v${version}`)).toBeInTheDocument();
     fireEvent.change(screen.getByRole("slider"), { target: { value: "6144" } });
     expect(screen.getByText("6.0 GB")).toBeInTheDocument();
     expect(screen.getByRole("spinbutton")).toHaveValue(6144);

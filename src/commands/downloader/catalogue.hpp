@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/launcher_version.hpp"
 #include "core/result.hpp"
 #include "formats/packs_manifest.hpp"
 #include "net/client_settings.hpp"
@@ -19,7 +20,7 @@ namespace vesko::downloader {
 
 inline constexpr std::string_view kPacksManifestPath = "/launcher/packs/manifest.json";
 inline constexpr std::string_view kLauncherNewsPath = "/api/launcher/news?take=4";
-inline constexpr std::string_view CURRENT_LAUNCHER_VERSION = "0.1.18";
+inline constexpr std::string_view CURRENT_LAUNCHER_VERSION = kLauncherVersion;
 
 // What the commands use besides their arguments (tests shorten the time-outs).
 struct CatalogueServices {

@@ -8,6 +8,7 @@
 
 #include "commands/launcher/files.hpp"
 #include "core/ascii.hpp"
+#include "core/launcher_version.hpp"
 #include "core/os_error.hpp"
 #include "core/utf8.hpp"
 
@@ -276,7 +277,7 @@ std::string substitute_launch_placeholders(std::string argument, const fs::path&
   replace_all(argument, "${version_name}", version_name);
   replace_all(argument, "${classpath}", class_path_text);
   replace_all(argument, "${launcher_name}", "VeskoNetwork");
-  replace_all(argument, "${launcher_version}", "0.1.18");
+  replace_all(argument, "${launcher_version}", kLauncherVersion);
   return argument;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/launcher_version.hpp"
 #include "net/client_settings.hpp"
 
 namespace vesko::launcher {
@@ -49,7 +50,7 @@ inline const net::ClientSettings skin_client{
 
 // The game publisher's metadata, when a Forge launch lacks the game's profile.
 inline const net::ClientSettings minecraft_profile_client{
-    .user_agent = "VeskoNetwork-Launcher/0.1.18",
+    .user_agent = std::string(kLauncherUserAgent),
     .connect_timeout = std::nullopt,
     .total_timeout = std::chrono::seconds(20),
 };

@@ -20,8 +20,12 @@ std::string pack_json(const std::string& id, const std::string& version,
          (sha1 ? R"(,"archiveSha1":")" + *sha1 + "\"" : std::string()) + "}";
 }
 
+// The launcher's own version as the catalogue states it.
+const std::string kCurrent = std::string(kLauncherVersion);
+const std::string kCurrentFields = R"("launcherVersion":")" + kCurrent + R"(",)";
+
 std::string manifest_json(const std::vector<std::string>& packs,
-                          const char* launcher_fields = R"("launcherVersion":"0.1.18",)") {
+                          const std::string& launcher_fields = kCurrentFields) {
   std::string out = std::string("{") + launcher_fields + R"("packs":[)";
   for (std::size_t i = 0; i < packs.size(); ++i) out += (i ? "," : "") + packs[i];
   return out + "]}";
@@ -194,14 +198,14 @@ TEST_F(Catalogue, UpdateCheckSortsPacksByWhatIsInstalled) {
   expect_new += ",\"missing\"";
   sites_.www.script(
       SiteRoute::manifest,
-      Reply::json(200, manifest_json(packs, R"("launcherVersion":"0.1.18",)"
-                                            R"("launcherDownloadUrl":"https://u",)")));
+      Reply::json(200,
+                  manifest_json(packs, kCurrentFields + R"("launcherDownloadUrl":"https://u",)")));
   auto reply = check_updates(services(), env_, root.string());
   ASSERT_TRUE(reply.ok()) << reply.error();
   EXPECT_NE(
       reply->find(R"(],"updatedPackIds":[)" + expect_updated + R"(],"newPackIds":[)" + expect_new +
-                  R"(],"launcherUpdateAvailable":false,"latestLauncherVersion":"0.1.18",)"
-                  R"("launcherDownloadUrl":"https://u","launcherDownloadSha1":null})"),
+                  R"(],"launcherUpdateAvailable":false,"latestLauncherVersion":")" + kCurrent +
+                  R"(","launcherDownloadUrl":"https://u","launcherDownloadSha1":null})"),
       std::string::npos)
       << *reply;
 }
@@ -212,13 +216,15 @@ TEST_F(Catalogue, UpdateCheckInstallRootAndLauncherVersion) {
   struct Case {
     const char* name;
     std::optional<std::string> root;
-    const char* launcher_fields;
+    std::string launcher_fields;
     std::string tail;
   } cases[] = {
-      {"blank root, same version", " \t", R"("launcherVersion":"0.1.18",)",
-       R"("newPackIds":[],"launcherUpdateAvailable":false,"latestLauncherVersion":"0.1.18",)"},
-      {"null root, trailing blank", std::nullopt, R"("launcherVersion":"0.1.18 ",)",
-       R"("newPackIds":[],"launcherUpdateAvailable":true,"latestLauncherVersion":"0.1.18 ",)"},
+      {"blank root, same version", " \t", kCurrentFields,
+       R"("newPackIds":[],"launcherUpdateAvailable":false,"latestLauncherVersion":")" + kCurrent +
+           R"(",)"},
+      {"null root, trailing blank", std::nullopt, R"("launcherVersion":")" + kCurrent + R"( ",)",
+       R"("newPackIds":[],"launcherUpdateAvailable":true,"latestLauncherVersion":")" + kCurrent +
+           R"( ",)"},
       {"leading blank kept, older launcher", (dir_.path() / " lead").string(),
        R"("launcherVersion":"0.1.17",)",
        R"("newPackIds":[],"launcherUpdateAvailable":true,"latestLauncherVersion":"0.1.17",)"},
@@ -240,8 +246,8 @@ TEST_F(Catalogue, UpdateCheckFailures) {
             "Could not find system data directory");
   EXPECT_EQ(*check_updates(services(), env_, std::nullopt),
             R"({"packs":[],"updatedPackIds":[],"newPackIds":[],"launcherUpdateAvailable":false,)"
-            R"("latestLauncherVersion":"0.1.18","launcherDownloadUrl":null,)"
-            R"("launcherDownloadSha1":null})");
+            R"("latestLauncherVersion":")" +
+                kCurrent + R"(","launcherDownloadUrl":null,)" + R"("launcherDownloadSha1":null})");
   sites_.www.script(SiteRoute::manifest, Reply::text(503, ""));
   sites_.bare.script(SiteRoute::manifest, Reply::text(503, ""));
   EXPECT_EQ(check_updates(services(), env_, std::nullopt).error(),

@@ -102,7 +102,8 @@ End Sub
 
 TEST(LauncherUpdateClient, SettingsOfTheUpdateDownload) {
   EXPECT_EQ(net::launcher_update_client,
-            (net::ClientSettings{"VeskoNetwork-Launcher/0.1.18", std::nullopt, 180s, 10}));
+            (net::ClientSettings{"VeskoNetwork-Launcher/" + std::string(kLauncherVersion),
+                                 std::nullopt, 180s, 10}));
 }
 
 class LauncherUpdate : public ::testing::Test {
@@ -179,7 +180,8 @@ TEST_F(LauncherUpdate, DownloadsChecksStartsTheHostAndExitsHalfASecondAfterTheRe
   auto requests = server_.requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].target, "/dl/Setup.EXE?channel=1");
-  EXPECT_EQ(requests[0].header("user-agent"), "VeskoNetwork-Launcher/0.1.18");
+  EXPECT_EQ(requests[0].header("user-agent"),
+            "VeskoNetwork-Launcher/" + std::string(kLauncherVersion));
   auto events = payloads();
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back(), R"({"downloaded_bytes":300000,"total_bytes":300000})");

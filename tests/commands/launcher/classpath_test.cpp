@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/launcher_version.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vesko::launcher {
@@ -171,7 +172,8 @@ TEST(Placeholders, SevenInOrderAndUnknownKept) {
                 "${natives_directory}|${version_name}|${classpath}|${launcher_name}|"
                 "${launcher_version}|${other}",
                 game, "1.20.1-forge-47.2.0", ";", "x.jar;y.jar"),
-            "/g/natives|1.20.1-forge-47.2.0|x.jar;y.jar|VeskoNetwork|0.1.18|${other}");
+            "/g/natives|1.20.1-forge-47.2.0|x.jar;y.jar|VeskoNetwork|" +
+                std::string(kLauncherVersion) + "|${other}");
   // A value inserted earlier is subject to the later steps.
   EXPECT_EQ(substitute_launch_placeholders("${version_name}", game, "${launcher_name}", ";", ""),
             "VeskoNetwork");

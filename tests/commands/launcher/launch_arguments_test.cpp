@@ -144,7 +144,8 @@ TEST(LaunchSettingsTest, ProductionClientValues) {
   EXPECT_EQ(playtime_client.total_timeout, std::chrono::seconds(10));
   EXPECT_EQ(skin_client.user_agent, "VeskoNetwork-Launcher/0.1.2");
   EXPECT_EQ(skin_client.total_timeout, std::chrono::seconds(8));
-  EXPECT_EQ(minecraft_profile_client.user_agent, "VeskoNetwork-Launcher/0.1.18");
+  EXPECT_EQ(minecraft_profile_client.user_agent,
+            "VeskoNetwork-Launcher/" + std::string(kLauncherVersion));
   EXPECT_EQ(minecraft_profile_client.total_timeout, std::chrono::seconds(20));
   EXPECT_EQ(kEarlyExitWindow, std::chrono::seconds(2));
   EXPECT_EQ(platform::kClassPathSeparator, ":");

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 
+#include "core/launcher_version.hpp"
 #include "fakes/fake_site.hpp"
 #include "lib.hpp"
 #include "platform/environment.hpp"
@@ -41,7 +42,8 @@ std::string pack_json(int index) {
 }
 
 std::string manifest_json(int packs) {
-  std::string out = R"({"launcherVersion":"0.1.18","packs":[)";
+  std::string out =
+      R"({"launcherVersion":")" + std::string(vesko::kLauncherVersion) + R"(","packs":[)";
   for (int i = 0; i < packs; ++i) out += (i ? "," : "") + pack_json(i);
   return out + "]}";
 }

@@ -7,7 +7,7 @@ window's geometry and style with xwininfo/xprop, shell-command calls
 (refused and admitted), the store file, dragging with xdotool, and that
 closing the window ends the process with exit code 0.
 
-usage: window_e2e.py <vesko-launcher>
+usage: window_e2e.py <vesko-launcher> <the launcher's version>
 """
 import os
 import re
@@ -28,7 +28,7 @@ except ImportError:  # reported as a skip in main()
 SCREEN_W, SCREEN_H = 1920, 1080
 WIN_W, WIN_H = 1200, 800
 def main():
-    app = os.path.abspath(sys.argv[1])
+    app, version = os.path.abspath(sys.argv[1]), sys.argv[2]
     if missing_tools(("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "WebKitWebDriver"), webdriver):
         return 77
     work = tempfile.mkdtemp(prefix="vesko-e2e-")
@@ -68,7 +68,7 @@ def main():
         r = invoke("plugin:window|maximize")
         check("maximize refused by the access list", not r["ok"] and "not allowed" in r["error"], r)
         r = invoke("plugin:app|version")
-        check("app version admitted", r == {"ok": True, "value": "0.1.18"}, r)
+        check("app version admitted", r == {"ok": True, "value": version}, r)
         r = invoke("plugin:tray|new")
         check("tray admitted but unsupported", not r["ok"] and "not supported" in r["error"], r)
         r = invoke("plugin:opener|open_url", {"url": "file:///x"})
