@@ -5,3 +5,5 @@ add_test(NAME cmake_local_world_ports
 set_tests_properties(cmake_local_world_ports PROPERTIES TIMEOUT 300)
 add_test(NAME scripts_frontend_packages
   COMMAND ${CMAKE_SOURCE_DIR}/tests/scripts/frontend_packages.sh ${CMAKE_SOURCE_DIR}/scripts/frontend-packages.sh)
+add_test(NAME scripts_tests_not_run
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/scripts/tests_not_run.sh ${CMAKE_SOURCE_DIR}/scripts/tests-not-run.py)
