@@ -38,10 +38,12 @@ log="$build/local-world.log"
   > >(tee "$log") 2>&1 &
 world=$!
 trap 'kill "$world" 2>/dev/null || true; wait "$world" 2>/dev/null || true' EXIT
-until grep -q '^ready' "$log" 2>/dev/null; do
+for _ in $(seq 1200); do
+  grep -q '^ready' "$log" && break
   kill -0 "$world" 2>/dev/null || { echo "the local world did not start (see $log)" >&2; exit 1; }
   sleep 0.05
 done
+grep -q '^ready' "$log" || { echo "the local world was not ready within a minute (see $log)" >&2; exit 1; }
 
 # The launcher's own data for this world (instances, session, settings) stays
 # beside the build, apart from a real installation's.
