@@ -14,7 +14,7 @@ import { SettingsPanel } from "../components/SettingsPanel";
 import { SITE_BASE_URL } from "../config";
 import { progressLabel } from "../home/format";
 import { PackHome } from "../home/PackHome";
-import { logout, refreshSession } from "../services/authApi";
+import { logout, refreshSession, siteNotReached } from "../services/authApi";
 import { failureMessage, failureText } from "../services/failure";
 import * as launcherApi from "../services/launcherApi";
 import { clearSession, loadSession, saveSession } from "../services/sessionStore";
@@ -76,6 +76,7 @@ export function LauncherApp() {
   const [sessionPlayMs, setSessionPlayMs] = useState(0);
   const [settings, setSettings, settingsRef] = useStateRef<LauncherSettings>({ memoryMb: DEFAULT_MEMORY_MB, installPath: "" });
   const [settingsOpen, setSettingsOpen] = useState(false);
+  const [loggingOut, setLoggingOut, loggingOutRef] = useStateRef(false);
   const gameStartedAt = useRef<number | null>(null);
   const [splashVisible, setSplashVisible] = useState(true);
   const [splashExiting, setSplashExiting] = useState(false);
@@ -100,8 +101,10 @@ export function LauncherApp() {
           setUser(session.user);
           setToken(session.token);
           await saveSession(session.user, session.token);
-        } catch {
-          await clearSession().catch(ignore);
+        } catch (failure) {
+          // Without an answer from the site the stored session may still be
+          // good: this run starts signed out and the next start tries again.
+          if (!siteNotReached(failure)) await clearSession().catch(ignore);
         }
       }
       launcherApi.getModpacks().then(
@@ -340,16 +343,20 @@ export function LauncherApp() {
     [setUser, setToken],
   );
 
+  // One sign-out at a time: a press while one runs does nothing.
   const logOut = useCallback(async () => {
+    if (loggingOutRef.current) return;
+    setLoggingOut(true);
     signOuts.current += 1;
     const token = tokenRef.current;
     if (token) await logout(token).catch(ignore);
     setUser(null);
     setToken(null);
     setGameRunning(false);
+    setLoggingOut(false);
     gameStartedAt.current = null;
     await clearSession().catch(ignore);
-  }, [tokenRef, setUser, setToken, setGameRunning]);
+  }, [loggingOutRef, tokenRef, setLoggingOut, setUser, setToken, setGameRunning]);
 
   const saveSettings = useCallback(async () => {
     const next = normalizeSettings(settingsRef.current);
@@ -397,6 +404,7 @@ export function LauncherApp() {
                   onUploadSkin={() => openSitePath("/profile")}
                   onPrivilegeShop={() => openSitePath("/donate")}
                   onLogout={() => void logOut()}
+                  loggingOut={loggingOut}
                 />
                 <PackRail
                   modpacks={packs.map((p) => ({ id: p.id, name: p.name, icon: p.iconUrl ?? DEFAULT_ICON }))}

@@ -2,21 +2,26 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ProfilePill } from "./ProfilePill";
 
-function renderPill(avatarUrl?: string) {
+function renderPill(avatarUrl?: string, loggingOut = false) {
   const actions = { onUploadSkin: vi.fn(), onLogout: vi.fn(), onPrivilegeShop: vi.fn() };
-  const { container } = render(
+  const { container, unmount } = render(
     <>
-      <ProfilePill username="Steve" privilege="VIP" avatarUrl={avatarUrl} {...actions} />
+      <ProfilePill username="Steve" privilege="VIP" avatarUrl={avatarUrl} loggingOut={loggingOut} {...actions} />
       <button type="button">elsewhere</button>
     </>,
   );
-  return { container, actions };
+  return { container, unmount, actions };
 }
 
 const menu = (which: "account" | "privilege") => document.querySelector(`.pill-menu--${which}`)!;
 const isOpen = (which: "account" | "privilege") => menu(which).classList.contains("is-open");
 const section = (text: string) => screen.getByText(text).closest(".profile-pill__section")!;
 const area = () => document.querySelector(".profile-pill")!;
+// What a screen reader and the Tab key can reach: the menu items not hidden.
+const reachableItems = () => screen.queryAllByRole("menuitem").map((item) => item.textContent);
+// A click with no pointer press behind it is what Enter or Space on a button makes.
+const pressKey = (element: Element) => fireEvent.click(element, { detail: 0 });
+const pressMouse = (element: Element) => fireEvent.click(element, { detail: 1 });
 const advance = (ms: number) => act(() => void vi.advanceTimersByTime(ms));
 
 beforeEach(() => vi.useFakeTimers());
@@ -92,5 +97,74 @@ describe("ProfilePill", () => {
     fireEvent.click(screen.getByText("Privileges Shop"));
     expect([actions.onUploadSkin, actions.onLogout, actions.onPrivilegeShop].map((f) => f.mock.calls.length)).toEqual([1, 1, 1]);
     expect(isOpen("privilege")).toBe(true);
+  });
+
+  it("keeps a closed menu inert and hidden, and opens it again as it was", () => {
+    renderPill();
+    const account = screen.getByRole("button", { name: /Steve/ });
+    expect(reachableItems()).toEqual([]);
+    for (const which of ["account", "privilege"] as const) {
+      expect(menu(which)).toHaveAttribute("inert");
+      expect(menu(which)).toHaveAttribute("aria-hidden", "true");
+    }
+    expect(account).toHaveAttribute("aria-expanded", "false");
+    pressMouse(account);
+    expect(reachableItems()).toEqual(["Upload Skin", "Log out"]);
+    expect(menu("account")).not.toHaveAttribute("inert");
+    expect(menu("account")).not.toHaveAttribute("aria-hidden");
+    expect(menu("privilege")).toHaveAttribute("inert");
+    expect(account).toHaveAttribute("aria-expanded", "true");
+    expect(document.activeElement).not.toBe(screen.getByText("Upload Skin").closest("button"));
+    pressMouse(account);
+    expect(reachableItems()).toEqual([]);
+    pressMouse(section("VIP"));
+    expect(reachableItems()).toEqual(["Privileges Shop"]);
+    expect(isOpen("privilege")).toBe(true);
+  });
+
+  it("opens from the keyboard onto its first item and gives the focus back to its section on Escape", () => {
+    renderPill();
+    const privilege = screen.getByRole("button", { name: /VIP/ });
+    privilege.focus();
+    pressKey(privilege);
+    expect(isOpen("privilege")).toBe(true);
+    expect(document.activeElement).toBe(screen.getByRole("menuitem", { name: "Privileges Shop" }));
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
+    expect(isOpen("privilege")).toBe(false);
+    expect(document.activeElement).toBe(privilege);
+  });
+
+  it("closes when the keyboard focus moves on past the pill", () => {
+    renderPill();
+    pressKey(section("Steve"));
+    const logOut = screen.getByRole("menuitem", { name: "Log out" });
+    fireEvent.blur(screen.getByRole("menuitem", { name: "Upload Skin" }), { relatedTarget: logOut });
+    expect(isOpen("account")).toBe(true);
+    fireEvent.blur(logOut, { relatedTarget: screen.getByText("elsewhere") });
+    expect(isOpen("account")).toBe(false);
+  });
+
+  it("shows a running sign-out on Log out and takes no press meanwhile", () => {
+    const { actions } = renderPill(undefined, true);
+    pressMouse(section("Steve"));
+    const logOut = screen.getByRole("menuitem", { name: "Log out" });
+    expect(logOut).toHaveAttribute("aria-busy", "true");
+    expect(logOut.querySelector("svg")).toHaveClass("launcher-spin");
+    fireEvent.click(logOut);
+    expect(actions.onLogout).not.toHaveBeenCalled();
+  });
+
+  it("removes its document listeners and its pending close at unmount", () => {
+    const added = vi.spyOn(document, "addEventListener");
+    const removed = vi.spyOn(document, "removeEventListener");
+    const { unmount } = renderPill();
+    const own = added.mock.calls.filter(([type]) => type === "mousedown" || type === "keydown");
+    expect(own.map(([type]) => type).sort()).toEqual(["keydown", "mousedown"]);
+    pressMouse(section("Steve"));
+    fireEvent.mouseLeave(area());
+    expect(vi.getTimerCount()).toBe(1);
+    unmount();
+    for (const [type, listener] of own) expect(removed).toHaveBeenCalledWith(type, listener);
+    expect(vi.getTimerCount()).toBe(0);
   });
 });

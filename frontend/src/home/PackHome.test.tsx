@@ -71,7 +71,7 @@ describe("PackHome", () => {
     [false, "1h 02m"],
   ])("play time with the game running %s reads %s", (running, text) => {
     renderHome({ totalPlayMs: 3600000, sessionPlayMs: 120000, isGameRunning: running, isBusy: running });
-    expect(screen.getByTestId("play-time")).toHaveTextContent(text);
+    expect(screen.getByTestId("play-time").textContent).toBe(text);
   });
 
   it("opens the news on click, Enter and Space only", () => {
