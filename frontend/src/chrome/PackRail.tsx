@@ -60,13 +60,23 @@ interface Box {
 export function PackRail({ modpacks, selectedId, onSelect, onSettingsClick, logoSrc }: PackRailProps) {
   const position = modpacks.findIndex((p) => p.id === selectedId);
   const [selected, setSelected] = useState(position < 0 ? 0 : position);
-  const [hovered, setHovered] = useState<number | null>(null);
+  const [hovered, setHovered] = useState<string | null>(null);
   const [settingsHovered, setSettingsHovered] = useState(false);
   const [ready, setReady] = useState(false);
   const [bar, setBar] = useState<Box>({ top: 0, height: 0 });
   const [tooltip, setTooltip] = useState({ top: 0, name: "", shown: false });
   const rail = useRef<HTMLElement>(null);
   const buttons = useRef<(HTMLButtonElement | null)[]>([]);
+
+  // A pack can leave the list while the pointer is over it, with no
+  // mouseleave to follow: its hover look and its tooltip leave with it.
+  const hoveredGone = hovered !== null && !modpacks.some((p) => p.id === hovered);
+  useEffect(() => {
+    if (!hoveredGone) return;
+    setHovered(null);
+    setTooltip((t) => ({ ...t, shown: false }));
+  }, [hoveredGone]);
+  const tooltipShown = tooltip.shown && !hoveredGone;
 
   useEffect(() => {
     if (position >= 0 && position !== selected) setSelected(position);
@@ -105,7 +115,7 @@ export function PackRail({ modpacks, selectedId, onSelect, onSettingsClick, logo
       {count > 0 && (
         <div className="pack-rail__packs">
           {modpacks.map((pack, index) => {
-            const [look, iconLook] = packLook(index === selected, index === hovered);
+            const [look, iconLook] = packLook(index === selected, pack.id === hovered);
             return (
               <button
                 key={pack.id}
@@ -122,7 +132,7 @@ export function PackRail({ modpacks, selectedId, onSelect, onSettingsClick, logo
                   onSelect(pack.id);
                 }}
                 onMouseEnter={() => {
-                  setHovered(index);
+                  setHovered(pack.id);
                   const box = measure(index);
                   setTooltip({ top: box ? box.top + box.height / 2 : 0, name: pack.name, shown: true });
                 }}
@@ -160,8 +170,8 @@ export function PackRail({ modpacks, selectedId, onSelect, onSettingsClick, logo
         aria-hidden="true"
         style={{
           top: tooltip.top,
-          opacity: tooltip.shown ? 1 : 0,
-          transform: `translateY(-50%)${tooltip.shown ? "" : " translateX(-6px)"}`,
+          opacity: tooltipShown ? 1 : 0,
+          transform: `translateY(-50%)${tooltipShown ? "" : " translateX(-6px)"}`,
         }}
       >
         {tooltip.name}
