@@ -541,9 +541,10 @@ describe("sign-in and sign-out", () => {
     gates.hold("launcher_logout");
     await bootSignedIn();
     const logOut = () => screen.getByText("Log out").closest("button")!;
-    expect(logOut()).not.toHaveAttribute("aria-busy");
+    expect(logOut()).toBeEnabled();
     await click(logOut());
-    expect(logOut()).toHaveAttribute("aria-busy", "true");
+    expect(logOut()).toBeDisabled();
+    expect(logOut().querySelector("svg")).toHaveClass("launcher-spin");
     await click(logOut());
     await click(logOut());
     expect(fake.callsOf("launcher_logout")).toEqual([{ token: "tok-1" }]);

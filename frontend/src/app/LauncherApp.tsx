@@ -14,7 +14,7 @@ import { SettingsPanel } from "../components/SettingsPanel";
 import { SITE_BASE_URL } from "../config";
 import { progressLabel } from "../home/format";
 import { PackHome } from "../home/PackHome";
-import { logout, refreshSession, siteNotReached } from "../services/authApi";
+import { logout, refreshSession, SITE_NOT_REACHED } from "../services/authApi";
 import { failureMessage, failureText } from "../services/failure";
 import * as launcherApi from "../services/launcherApi";
 import { clearSession, loadSession, saveSession } from "../services/sessionStore";
@@ -55,8 +55,9 @@ async function readStartSettings(defaultFolder: string): Promise<LauncherSetting
     // An unreadable settings file leaves the defaults in use.
   }
   const memoryMb = stored?.memoryMb ?? DEFAULT_MEMORY_MB;
-  const installPath = stored?.installPath === undefined || stored.installPath === null || stored.installPath === "" ? defaultFolder : stored.installPath;
-  return { memoryMb, installPath };
+  // A missing, null or empty folder means the default one.
+  const storedPath = stored?.installPath ?? "";
+  return { memoryMb, installPath: storedPath === "" ? defaultFolder : storedPath };
 }
 
 export function LauncherApp() {
@@ -76,7 +77,6 @@ export function LauncherApp() {
   const [sessionPlayMs, setSessionPlayMs] = useState(0);
   const [settings, setSettings, settingsRef] = useStateRef<LauncherSettings>({ memoryMb: DEFAULT_MEMORY_MB, installPath: "" });
   const [settingsOpen, setSettingsOpen] = useState(false);
-  const [loggingOut, setLoggingOut, loggingOutRef] = useStateRef(false);
   const gameStartedAt = useRef<number | null>(null);
   const [splashVisible, setSplashVisible] = useState(true);
   const [splashExiting, setSplashExiting] = useState(false);
@@ -104,7 +104,7 @@ export function LauncherApp() {
         } catch (failure) {
           // Without an answer from the site the stored session may still be
           // good: this run starts signed out and the next start tries again.
-          if (!siteNotReached(failure)) await clearSession().catch(ignore);
+          if (!String(failure).startsWith(SITE_NOT_REACHED)) await clearSession().catch(ignore);
         }
       }
       launcherApi.getModpacks().then(
@@ -343,20 +343,17 @@ export function LauncherApp() {
     [setUser, setToken],
   );
 
-  // One sign-out at a time: a press while one runs does nothing.
+  // While it runs, "Log out" shows it and takes no press (ProfilePill).
   const logOut = useCallback(async () => {
-    if (loggingOutRef.current) return;
-    setLoggingOut(true);
     signOuts.current += 1;
     const token = tokenRef.current;
     if (token) await logout(token).catch(ignore);
     setUser(null);
     setToken(null);
     setGameRunning(false);
-    setLoggingOut(false);
     gameStartedAt.current = null;
     await clearSession().catch(ignore);
-  }, [loggingOutRef, tokenRef, setLoggingOut, setUser, setToken, setGameRunning]);
+  }, [tokenRef, setUser, setToken, setGameRunning]);
 
   const saveSettings = useCallback(async () => {
     const next = normalizeSettings(settingsRef.current);
@@ -404,7 +401,6 @@ export function LauncherApp() {
                   onUploadSkin={() => openSitePath("/profile")}
                   onPrivilegeShop={() => openSitePath("/donate")}
                   onLogout={() => void logOut()}
-                  loggingOut={loggingOut}
                 />
                 <PackRail
                   modpacks={packs.map((p) => ({ id: p.id, name: p.name, icon: p.iconUrl ?? DEFAULT_ICON }))}

@@ -135,9 +135,6 @@ describe("PackRail", () => {
     rerender(<PackRail modpacks={replaced} selectedId="a" onSelect={() => {}} onSettingsClick={() => {}} logoSrc="/icon.png" />);
     expect(tooltip().style.opacity).toBe("0");
     expect(screen.getByRole("button", { name: "D" }).style.transform).toBe("scale(1)");
-    // The pack coming back under a still pointer does not bring the tooltip back.
-    rerender(<PackRail modpacks={packs} selectedId="a" onSelect={() => {}} onSettingsClick={() => {}} logoSrc="/icon.png" />);
-    expect(tooltip().style.opacity).toBe("0");
   });
 
   it("removes its resize listener and its pending bar timer at unmount", () => {

@@ -20,12 +20,7 @@ export function refreshSession(token: string): Promise<LauncherSession> {
   return invoke<LauncherSession>("launcher_refresh_session", { token });
 }
 
-// The refresh's failure when neither of the site's addresses answered at all
-// (no connection, a time-out): the site neither refused the session nor sent
-// a reply that could not be read.
-const SITE_NOT_REACHED = "Could not refresh profile: ";
-
-/** Whether a refresh failed without any answer from the site. */
-export function siteNotReached(failure: unknown): boolean {
-  return typeof failure === "string" && failure.startsWith(SITE_NOT_REACHED);
-}
+/** How a refresh's failure begins when neither of the site's addresses
+ * answered at all (no connection, a time-out): the site neither refused the
+ * session nor sent a reply that could not be read. */
+export const SITE_NOT_REACHED = "Could not refresh profile: ";
