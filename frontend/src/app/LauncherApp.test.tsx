@@ -100,23 +100,40 @@ describe("start sequence", () => {
     expect(document.querySelector(".splash-layer")).toBeNull();
   });
 
+  const refreshFails = (text: string) => () => fake.on("launcher_refresh_session", () => Promise.reject(text));
   it.each([
     {
-      name: "a refresh that fails clears the session file and shows the sign-in card",
-      setup: () => fake.on("launcher_refresh_session", () => Promise.reject("Session expired.")),
+      name: "a refresh the site refuses clears the session file and shows the sign-in card",
+      setup: refreshFails("Session expired."),
       signedIn: false,
+      cleared: true,
+    },
+    {
+      name: "a refresh whose reply cannot be read clears the session file and shows the sign-in card",
+      setup: refreshFails("Could not read profile response: request or response body error"),
+      signedIn: false,
+      cleared: true,
+    },
+    {
+      name: "a refresh that reaches no site keeps the session file and shows the sign-in card",
+      setup: refreshFails("Could not refresh profile: error sending request for url (https://veskonetwork.com/api/launcher/auth/session)"),
+      signedIn: false,
+      cleared: false,
     },
     {
       name: "a save that fails clears the session file but stays signed in for this run",
       setup: () => (fake.storeFailure = (op, path) => (op === "set" && path === SESSION_STORE_FILE ? "disk full" : undefined)),
       signedIn: true,
+      cleared: true,
     },
-  ])("$name", async ({ setup, signedIn }) => {
+  ])("$name", async ({ setup, signedIn, cleared }) => {
     storeSession();
     fake.store(SESSION_STORE_FILE).extra = 1;
     setup();
     await boot();
-    expect(fake.saved[SESSION_STORE_FILE]).toEqual({});
+    if (cleared) expect(fake.saved[SESSION_STORE_FILE]).toEqual({});
+    else expect(fake.store(SESSION_STORE_FILE)).toEqual({ session: { user, token: "tok-1" }, extra: 1 });
+    if (!cleared) expect(fake.commands()).not.toContain("plugin:store|clear");
     expect(signInCard() === null).toBe(signedIn);
   });
 
@@ -314,7 +331,7 @@ describe("events and play time", () => {
     expect(status()).toBe("Minecraft closed. Log: /i/logs/vekso-launcher-minecraft.log");
     expect(fake.commands()).toEqual(expect.arrayContaining(["plugin:window|show", "plugin:window|set_focus"]));
     expect(fake.saved[PLAYTIME_STORE_FILE]).toEqual({ "playtime.u1": 3600000 + 125000 });
-    expect(screen.getByTestId("play-time")).toHaveTextContent("1h 02m");
+    expect(screen.getByTestId("play-time").textContent).toBe("1h 02m");
     expect(playButton()).toHaveTextContent("Play");
     expect(playButton()).toBeEnabled();
   });
@@ -429,6 +446,9 @@ describe("update flow", () => {
     fake.on("check_updates", check({ packs: [pack("p3"), pack("p1")], newPackIds: ["p3"] }));
     await click(screen.getByRole("button", { name: "Update" }));
     expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent("Pack p3");
+    // The rail follows: the new selection is lit, not the pack now in the old place.
+    expect(screen.getByRole("button", { name: "Pack p3" })).toHaveAttribute("aria-current", "true");
+    expect(screen.getByRole("button", { name: "Pack p1" })).not.toHaveAttribute("aria-current");
     expect(fake.callsOf("download_modpack")[0].instanceId).toBe("p3");
     expect(status()).toBe("Pack p3 updated to the latest version");
   });
@@ -472,6 +492,15 @@ describe("news", () => {
     expect(fake.callsOf("plugin:opener|open_url")).toEqual([{ url }]);
   });
 
+  it.each([
+    ["Upload Skin", "/profile"],
+    ["Privileges Shop", "/donate"],
+  ])("the pill's %s opens the site's %s", async (item, path) => {
+    await bootSignedIn();
+    await click(screen.getByText(item));
+    expect(fake.callsOf("plugin:opener|open_url")).toEqual([{ url: `${SITE}${path}` }]);
+  });
+
   it("shows a browser failure in the status line", async () => {
     fake.on("plugin:opener|open_url", () => Promise.reject("No handler for https"));
     await bootSignedIn();
@@ -506,6 +535,23 @@ describe("sign-in and sign-out", () => {
     expect(fake.callsOf("launcher_logout")).toEqual([{ token: "tok-1" }]);
     expect(fake.saved[SESSION_STORE_FILE]).toEqual({});
     expect(fake.store(PLAYTIME_STORE_FILE)).toEqual({ "playtime.u1": 5000 });
+  });
+
+  it("shows that a sign-out waits and sends one sign-out however often Log out is pressed", async () => {
+    const gates = new Gates();
+    gates.hold("launcher_logout");
+    await bootSignedIn();
+    const logOut = () => screen.getByText("Log out").closest("button")!;
+    expect(logOut()).toBeEnabled();
+    await click(logOut());
+    expect(logOut()).toBeDisabled();
+    expect(logOut().querySelector("svg")).toHaveClass("launcher-spin");
+    await click(logOut());
+    await click(logOut());
+    expect(fake.callsOf("launcher_logout")).toEqual([{ token: "tok-1" }]);
+    await gates.resolve("launcher_logout", null);
+    expect(signInCard()).not.toBeNull();
+    expect(fake.callsOf("launcher_logout")).toHaveLength(1);
   });
 });
 

@@ -14,7 +14,7 @@ import { SettingsPanel } from "../components/SettingsPanel";
 import { SITE_BASE_URL } from "../config";
 import { progressLabel } from "../home/format";
 import { PackHome } from "../home/PackHome";
-import { logout, refreshSession } from "../services/authApi";
+import { logout, refreshSession, SITE_NOT_REACHED } from "../services/authApi";
 import { failureMessage, failureText } from "../services/failure";
 import * as launcherApi from "../services/launcherApi";
 import { clearSession, loadSession, saveSession } from "../services/sessionStore";
@@ -55,8 +55,9 @@ async function readStartSettings(defaultFolder: string): Promise<LauncherSetting
     // An unreadable settings file leaves the defaults in use.
   }
   const memoryMb = stored?.memoryMb ?? DEFAULT_MEMORY_MB;
-  const installPath = stored?.installPath === undefined || stored.installPath === null || stored.installPath === "" ? defaultFolder : stored.installPath;
-  return { memoryMb, installPath };
+  // A missing, null or empty folder means the default one.
+  const storedPath = stored?.installPath ?? "";
+  return { memoryMb, installPath: storedPath === "" ? defaultFolder : storedPath };
 }
 
 export function LauncherApp() {
@@ -100,8 +101,10 @@ export function LauncherApp() {
           setUser(session.user);
           setToken(session.token);
           await saveSession(session.user, session.token);
-        } catch {
-          await clearSession().catch(ignore);
+        } catch (failure) {
+          // Without an answer from the site the stored session may still be
+          // good: this run starts signed out and the next start tries again.
+          if (!String(failure).startsWith(SITE_NOT_REACHED)) await clearSession().catch(ignore);
         }
       }
       launcherApi.getModpacks().then(
@@ -340,6 +343,7 @@ export function LauncherApp() {
     [setUser, setToken],
   );
 
+  // While it runs, "Log out" shows it and takes no press (ProfilePill).
   const logOut = useCallback(async () => {
     signOuts.current += 1;
     const token = tokenRef.current;

@@ -126,4 +126,26 @@ describe("PackRail", () => {
     expect(b.querySelector("img")!.style.filter).toBe("saturate(1) brightness(1)");
     expect(a.style.background).toBe("rgba(255, 255, 255, 0.07)");
   });
+
+  it("hides the tooltip and drops the hover look with a pack that leaves the list under the pointer", () => {
+    const { rerender } = renderRail();
+    fireEvent.mouseEnter(screen.getByRole("button", { name: "B" }));
+    expect(tooltip().style.opacity).toBe("1");
+    const replaced = [packs[0], { id: "d", name: "D", icon: "/D.png" }, packs[2]];
+    rerender(<PackRail modpacks={replaced} selectedId="a" onSelect={() => {}} onSettingsClick={() => {}} logoSrc="/icon.png" />);
+    expect(tooltip().style.opacity).toBe("0");
+    expect(screen.getByRole("button", { name: "D" }).style.transform).toBe("scale(1)");
+  });
+
+  it("removes its resize listener and its pending bar timer at unmount", () => {
+    const added = vi.spyOn(window, "addEventListener");
+    const removed = vi.spyOn(window, "removeEventListener");
+    const { unmount } = renderRail();
+    const resize = added.mock.calls.filter(([type]) => type === "resize");
+    expect(resize.length).toBeGreaterThan(0);
+    expect(vi.getTimerCount()).toBeGreaterThan(0);
+    unmount();
+    for (const [type, listener] of resize) expect(removed).toHaveBeenCalledWith(type, listener);
+    expect(vi.getTimerCount()).toBe(0);
+  });
 });

@@ -45,7 +45,7 @@ export function entranceDelays(packs: number) {
 function packLook(selected: boolean, hovered: boolean): [CSSProperties, CSSProperties] {
   return [
     {
-      background: selected ? "rgba(255,255,255,0.07)" : hovered ? "rgba(255,255,255,0.035)" : "transparent",
+      background: selected ? "rgba(255,255,255,.07)" : hovered ? "rgba(255,255,255,.035)" : "transparent",
       transform: hovered && !selected ? "scale(1.1)" : "scale(1)",
     },
     { filter: selected || hovered ? "saturate(1) brightness(1)" : "saturate(0.65) brightness(0.88)" },
@@ -60,11 +60,15 @@ interface Box {
 export function PackRail({ modpacks, selectedId, onSelect, onSettingsClick, logoSrc }: PackRailProps) {
   const position = modpacks.findIndex((p) => p.id === selectedId);
   const [selected, setSelected] = useState(position < 0 ? 0 : position);
-  const [hovered, setHovered] = useState<number | null>(null);
+  // The pack under the pointer, by id: a pack can leave the list while the
+  // pointer is over it, with no mouseleave to follow, and its hover look and
+  // its tooltip leave with it.
+  const [hovered, setHovered] = useState<string | null>(null);
   const [settingsHovered, setSettingsHovered] = useState(false);
   const [ready, setReady] = useState(false);
   const [bar, setBar] = useState<Box>({ top: 0, height: 0 });
-  const [tooltip, setTooltip] = useState({ top: 0, name: "", shown: false });
+  const [tooltip, setTooltip] = useState({ top: 0, name: "" });
+  const tooltipShown = modpacks.some((p) => p.id === hovered);
   const rail = useRef<HTMLElement>(null);
   const buttons = useRef<(HTMLButtonElement | null)[]>([]);
 
@@ -105,7 +109,7 @@ export function PackRail({ modpacks, selectedId, onSelect, onSettingsClick, logo
       {count > 0 && (
         <div className="pack-rail__packs">
           {modpacks.map((pack, index) => {
-            const [look, iconLook] = packLook(index === selected, index === hovered);
+            const [look, iconLook] = packLook(index === selected, pack.id === hovered);
             return (
               <button
                 key={pack.id}
@@ -122,14 +126,11 @@ export function PackRail({ modpacks, selectedId, onSelect, onSettingsClick, logo
                   onSelect(pack.id);
                 }}
                 onMouseEnter={() => {
-                  setHovered(index);
+                  setHovered(pack.id);
                   const box = measure(index);
-                  setTooltip({ top: box ? box.top + box.height / 2 : 0, name: pack.name, shown: true });
+                  setTooltip({ top: box ? box.top + box.height / 2 : 0, name: pack.name });
                 }}
-                onMouseLeave={() => {
-                  setHovered(null);
-                  setTooltip((t) => ({ ...t, shown: false }));
-                }}
+                onMouseLeave={() => setHovered(null)}
               >
                 <img style={{ ...iconLook, animationDelay: `${delays.icon(index)}ms` }} src={pack.icon} alt="" draggable={false} />
               </button>
@@ -142,7 +143,7 @@ export function PackRail({ modpacks, selectedId, onSelect, onSettingsClick, logo
         type="button"
         className="pack-rail__settings"
         style={{
-          background: settingsHovered ? "rgba(255,255,255,0.04)" : "transparent",
+          background: settingsHovered ? "rgba(255,255,255,.04)" : "transparent",
           color: settingsHovered ? "var(--color-text-secondary)" : "var(--color-text-muted)",
           transform: settingsHovered ? "scale(1.1)" : "scale(1)",
           animationDelay: `${delays.settings}ms`,
@@ -152,7 +153,7 @@ export function PackRail({ modpacks, selectedId, onSelect, onSettingsClick, logo
         onMouseLeave={() => setSettingsHovered(false)}
         onClick={onSettingsClick}
       >
-        <Settings size={18} strokeWidth={1.5} aria-hidden />
+        <Settings size={18} strokeWidth={1.5} />
       </button>
       {count > 0 && <div className="pack-rail__bar" style={{ top: bar.top, height: ready ? bar.height : 0 }} />}
       <div
@@ -160,8 +161,8 @@ export function PackRail({ modpacks, selectedId, onSelect, onSettingsClick, logo
         aria-hidden="true"
         style={{
           top: tooltip.top,
-          opacity: tooltip.shown ? 1 : 0,
-          transform: `translateY(-50%)${tooltip.shown ? "" : " translateX(-6px)"}`,
+          opacity: tooltipShown ? 1 : 0,
+          transform: `translateY(-50%)${tooltipShown ? "" : " translateX(-6px)"}`,
         }}
       >
         {tooltip.name}

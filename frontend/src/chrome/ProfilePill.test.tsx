@@ -4,19 +4,26 @@ import { ProfilePill } from "./ProfilePill";
 
 function renderPill(avatarUrl?: string) {
   const actions = { onUploadSkin: vi.fn(), onLogout: vi.fn(), onPrivilegeShop: vi.fn() };
-  const { container } = render(
+  const { container, unmount } = render(
     <>
       <ProfilePill username="Steve" privilege="VIP" avatarUrl={avatarUrl} {...actions} />
       <button type="button">elsewhere</button>
     </>,
   );
-  return { container, actions };
+  return { container, unmount, actions };
 }
 
 const menu = (which: "account" | "privilege") => document.querySelector(`.pill-menu--${which}`)!;
-const isOpen = (which: "account" | "privilege") => menu(which).classList.contains("is-open");
-const section = (text: string) => screen.getByText(text).closest(".profile-pill__section")!;
+// A closed menu is inert: no focus, no pointer, nothing for assistive technology.
+const isOpen = (which: "account" | "privilege") => !menu(which).hasAttribute("inert");
+const section = (text: string) => screen.getByText(text).closest<HTMLElement>(".profile-pill__section")!;
+const item = (label: string) => screen.getByText(label).closest("button")!;
 const area = () => document.querySelector(".profile-pill")!;
+// What a screen reader and the Tab key can reach: the items of menus that are not inert.
+const reachableItems = () => [...document.querySelectorAll(".pill-menu:not([inert]) button")].map((b) => b.textContent);
+// A click with no pointer press behind it is what Enter or Space on a button makes.
+const pressKey = (element: Element) => fireEvent.click(element, { detail: 0 });
+const pressMouse = (element: Element) => fireEvent.click(element, { detail: 1 });
 const advance = (ms: number) => act(() => void vi.advanceTimersByTime(ms));
 
 beforeEach(() => vi.useFakeTimers());
@@ -92,5 +99,68 @@ describe("ProfilePill", () => {
     fireEvent.click(screen.getByText("Privileges Shop"));
     expect([actions.onUploadSkin, actions.onLogout, actions.onPrivilegeShop].map((f) => f.mock.calls.length)).toEqual([1, 1, 1]);
     expect(isOpen("privilege")).toBe(true);
+  });
+
+  it("keeps a closed menu inert, and opens it again as it was", () => {
+    renderPill();
+    const account = section("Steve");
+    expect(reachableItems()).toEqual([]);
+    expect(account).toHaveAttribute("aria-expanded", "false");
+    pressMouse(account);
+    expect(reachableItems()).toEqual(["Upload Skin", "Log out"]);
+    expect(account).toHaveAttribute("aria-expanded", "true");
+    expect(section("VIP")).toHaveAttribute("aria-expanded", "false");
+    expect(document.activeElement).not.toBe(item("Upload Skin"));
+    pressMouse(account);
+    expect(reachableItems()).toEqual([]);
+    pressMouse(section("VIP"));
+    expect(reachableItems()).toEqual(["Privileges Shop"]);
+  });
+
+  it("opens from the keyboard onto its first item and gives the focus back to its section on Escape", () => {
+    renderPill();
+    const privilege = section("VIP");
+    privilege.focus();
+    pressKey(privilege);
+    expect(isOpen("privilege")).toBe(true);
+    expect(document.activeElement).toBe(item("Privileges Shop"));
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
+    expect(isOpen("privilege")).toBe(false);
+    expect(document.activeElement).toBe(privilege);
+  });
+
+  it("closes when the keyboard focus lands outside the pill", () => {
+    renderPill();
+    pressKey(section("Steve"));
+    fireEvent.focusIn(item("Log out"));
+    expect(isOpen("account")).toBe(true);
+    fireEvent.focusIn(screen.getByText("elsewhere"));
+    expect(isOpen("account")).toBe(false);
+  });
+
+  it("shows a running sign-out on Log out and takes no second press", () => {
+    const { actions } = renderPill();
+    pressMouse(section("Steve"));
+    const logOut = item("Log out");
+    expect(logOut.querySelector("svg")).not.toHaveClass("launcher-spin");
+    fireEvent.click(logOut);
+    expect(logOut).toBeDisabled();
+    expect(logOut.querySelector("svg")).toHaveClass("launcher-spin");
+    fireEvent.click(logOut);
+    expect(actions.onLogout).toHaveBeenCalledOnce();
+  });
+
+  it("removes its document listeners and its pending close at unmount", () => {
+    const added = vi.spyOn(document, "addEventListener");
+    const removed = vi.spyOn(document, "removeEventListener");
+    const { unmount } = renderPill();
+    const own = added.mock.calls.filter(([type]) => ["mousedown", "focusin", "keydown"].includes(type));
+    expect(own.map(([type]) => type).sort()).toEqual(["focusin", "keydown", "mousedown"]);
+    pressMouse(section("Steve"));
+    fireEvent.mouseLeave(area());
+    expect(vi.getTimerCount()).toBe(1);
+    unmount();
+    for (const [type, listener] of own) expect(removed).toHaveBeenCalledWith(type, listener);
+    expect(vi.getTimerCount()).toBe(0);
   });
 });

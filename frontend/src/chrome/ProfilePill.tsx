@@ -1,8 +1,8 @@
 // The capsule at the top centre: who is signed in, with the account and
 // privilege menus.
 
-import { ChevronDown, Crown, LogOut, ShieldCheck, Upload, User, type LucideIcon } from "lucide-react";
-import { useEffect, useRef, useState } from "react";
+import { ChevronDown, Crown, LogOut, RefreshCw, ShieldCheck, Upload, User, type LucideIcon } from "lucide-react";
+import { useEffect, useRef, useState, type MouseEvent } from "react";
 import { addKeyframesOnce } from "./keyframes";
 
 export interface ProfilePillProps {
@@ -19,15 +19,19 @@ export function PillMenuItem({
   label,
   onClick,
   danger = false,
+  busy = false,
 }: {
   icon: LucideIcon;
   label: string;
   onClick?: () => void;
   danger?: boolean;
+  busy?: boolean;
 }) {
+  // While busy the item shows the design's working glyph, turning, and takes no press.
+  const Glyph = busy ? RefreshCw : Icon;
   return (
-    <button type="button" className={`pill-menu__item${danger ? " is-danger" : ""}`} onClick={onClick}>
-      <Icon size={13} aria-hidden />
+    <button type="button" className={`pill-menu__item${danger ? " is-danger" : ""}`} disabled={busy} onClick={onClick}>
+      <Glyph size={13} className={busy ? "launcher-spin" : undefined} />
       <span>{label}</span>
     </button>
   );
@@ -49,60 +53,104 @@ export function ProfilePill({
   onPrivilegeShop,
 }: ProfilePillProps) {
   const [open, setOpen] = useState<Menu>(null);
+  // "Log out" was pressed: the sign-out runs until the pill is unmounted with
+  // the account, and a second press does nothing.
+  const [leaving, setLeaving] = useState(false);
   const area = useRef<HTMLDivElement>(null);
   const closeTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  // Set when a section is pressed from the keyboard: its menu's first item takes the focus.
+  const fromKeyboard = useRef(false);
 
   useEffect(() => {
-    const onPress = (event: MouseEvent) => {
+    // A mouse press, or the keyboard's focus, landing outside the pill.
+    const onOutside = (event: Event) => {
       if (area.current && !area.current.contains(event.target as Node)) setOpen(null);
     };
     const onKey = (event: KeyboardEvent) => event.key === "Escape" && setOpen(null);
-    document.addEventListener("mousedown", onPress);
+    document.addEventListener("mousedown", onOutside);
+    document.addEventListener("focusin", onOutside);
     document.addEventListener("keydown", onKey);
     return () => {
-      document.removeEventListener("mousedown", onPress);
+      document.removeEventListener("mousedown", onOutside);
+      document.removeEventListener("focusin", onOutside);
       document.removeEventListener("keydown", onKey);
       clearTimeout(closeTimer.current);
     };
   }, []);
+
+  // A menu opened from the keyboard hands the focus to its first item; the
+  // focus a closing menu held goes back to its section (a closed menu is inert).
+  useEffect(() => {
+    const pill = area.current!;
+    const find = (selector: string) => pill.querySelector<HTMLElement>(selector);
+    if (fromKeyboard.current) find(`#pill-${open} button`)?.focus();
+    return () => {
+      if (find(`#pill-${open}`)?.contains(document.activeElement)) find(`[aria-controls=pill-${open}]`)!.focus();
+    };
+  }, [open]);
 
   const scheduleClose = () => {
     clearTimeout(closeTimer.current);
     closeTimer.current = setTimeout(() => setOpen(null), 150);
   };
   const cancelClose = () => clearTimeout(closeTimer.current);
-  const toggle = (menu: Exclude<Menu, null>) => setOpen((current) => (current === menu ? null : menu));
+  // A section's look while its menu is open follows aria-expanded (global.css).
+  const section = (menu: Exclude<Menu, null>, extraClass = "") => ({
+    className: `profile-pill__section${extraClass}`,
+    "aria-expanded": open === menu,
+    "aria-controls": `pill-${menu}`,
+    onClick: (event: MouseEvent) => {
+      // A click with no pointer press behind it (detail 0) came from Enter or Space.
+      fromKeyboard.current = event.detail === 0;
+      setOpen((current) => (current === menu ? null : menu));
+    },
+  });
+  // Closed, a menu is inert: only drawn, with no focus, no pointer and
+  // nothing for assistive technology; its look follows (global.css).
+  const menu = (name: Exclude<Menu, null>) => ({
+    id: `pill-${name}`,
+    className: `pill-menu pill-menu--${name}`,
+    inert: open !== name,
+  });
 
   return (
     <div className="profile-pill" ref={area} onMouseEnter={cancelClose} onMouseLeave={scheduleClose}>
       <div className="profile-pill__capsule">
-        <div className={`profile-pill__section${open === "account" ? " is-open" : ""}`} onClick={() => toggle("account")}>
+        <button {...section("account")}>
           {avatarUrl ? (
             <img className="profile-pill__avatar" src={avatarUrl} alt="" draggable={false} />
           ) : (
             <span className="profile-pill__avatar">
-              <User size={10} strokeWidth={1.5} aria-hidden />
+              <User size={10} strokeWidth={1.5} />
             </span>
           )}
-          <span className="profile-pill__name">{username}</span>
-          <ChevronDown size={10} className="profile-pill__chevron" aria-hidden />
-        </div>
+          <span className="profile-pill__name" title={username}>
+            {username}
+          </span>
+          <ChevronDown size={10} className="profile-pill__chevron" />
+        </button>
         <span className="profile-pill__separator" />
-        <div
-          className={`profile-pill__section profile-pill__section--privilege${open === "privilege" ? " is-open" : ""}`}
-          onClick={() => toggle("privilege")}
-        >
-          <ShieldCheck size={11} aria-hidden />
+        <button {...section("privilege", " profile-pill__section--privilege")}>
+          <ShieldCheck size={11} />
           <span className="profile-pill__privilege">{privilege}</span>
-          <ChevronDown size={10} className="profile-pill__chevron" aria-hidden />
-        </div>
+          <ChevronDown size={10} className="profile-pill__chevron" />
+        </button>
       </div>
-      <div className={`pill-menu pill-menu--account${open === "account" ? " is-open" : ""}`}>
+      <div {...menu("account")}>
         <PillMenuItem icon={Upload} label="Upload Skin" onClick={onUploadSkin} />
         <div className="pill-menu__separator" />
-        <PillMenuItem icon={LogOut} label="Log out" onClick={onLogout} danger />
+        <PillMenuItem
+          icon={LogOut}
+          label="Log out"
+          onClick={() => {
+            setLeaving(true);
+            onLogout();
+          }}
+          danger
+          busy={leaving}
+        />
       </div>
-      <div className={`pill-menu pill-menu--privilege${open === "privilege" ? " is-open" : ""}`}>
+      <div {...menu("privilege")}>
         <PillMenuItem icon={Crown} label="Privileges Shop" onClick={onPrivilegeShop} />
       </div>
     </div>

@@ -9,14 +9,14 @@ const BUTTONS = [
     id: "minimize",
     label: "Minimize",
     Icon: Minus,
-    colors: ["rgba(250, 204, 21, 0.15)", "#facc15", "rgba(250, 204, 21, 0.08)", "rgba(250, 204, 21, 0.25)"],
+    colors: ["rgba(250,204,21,.15)", "#facc15", "rgba(250,204,21,.08)", "rgba(250,204,21,.25)"],
     action: minimizeWindow,
   },
   {
     id: "close",
     label: "Close",
     Icon: X,
-    colors: ["rgba(239, 68, 68, 0.15)", "#ef4444", "rgba(239, 68, 68, 0.08)", "rgba(239, 68, 68, 0.25)"],
+    colors: ["rgba(239,68,68,.15)", "#ef4444", "rgba(239,68,68,.08)", "rgba(239,68,68,.25)"],
     action: closeWindow,
   },
 ] as const;
@@ -40,7 +40,7 @@ export function WindowControls() {
             style={style}
             onClick={() => void action().catch(() => {})}
           >
-            <Icon size={14} strokeWidth={1.8} aria-hidden />
+            <Icon size={14} strokeWidth={1.8} />
           </button>
         );
       })}

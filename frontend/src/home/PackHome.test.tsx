@@ -71,7 +71,7 @@ describe("PackHome", () => {
     [false, "1h 02m"],
   ])("play time with the game running %s reads %s", (running, text) => {
     renderHome({ totalPlayMs: 3600000, sessionPlayMs: 120000, isGameRunning: running, isBusy: running });
-    expect(screen.getByTestId("play-time")).toHaveTextContent(text);
+    expect(screen.getByTestId("play-time").textContent).toBe(text);
   });
 
   it("opens the news on click, Enter and Space only", () => {
@@ -97,6 +97,8 @@ describe("PackHome", () => {
   it("shows the status and the progress label as their own tooltips", () => {
     renderHome({ status: "Preparing Pack p1...", progressLabel: "5.0 / 10.0 MB" });
     expect(screen.getByTestId("status")).toHaveAttribute("title", "Preparing Pack p1...");
+    // A new status is announced: it lies in a polite live region.
+    expect(screen.getByTestId("status").closest("[aria-live]")).toHaveAttribute("aria-live", "polite");
     expect(screen.getByTestId("progress-label")).toHaveTextContent("5.0 / 10.0 MB");
     expect(screen.getByTestId("progress-label")).toHaveAttribute("title", "5.0 / 10.0 MB");
   });
@@ -107,11 +109,32 @@ describe("PackHome", () => {
 
     it("reveals each block 50 ms after mount with its own delay", () => {
       renderHome();
-      const heading = screen.getByRole("heading", { level: 1 }).parentElement!;
-      expect(heading.style.opacity).toBe("0");
-      act(() => vi.advanceTimersByTime(50));
-      expect(heading.style.opacity).toBe("1");
-      expect(heading.style.transition).toContain("0.25s");
+      // Each block's reveal wrapper: the nearest element whose style sets an opacity.
+      const reveal = (element: Element) => element.closest<HTMLElement>("[style*='opacity']")!;
+      const blocks = [
+        reveal(screen.getByRole("heading", { level: 1 })),
+        reveal(document.querySelector(".news-card")!),
+        reveal(screen.getByTestId("info-row")),
+        reveal(screen.getByTestId("status")),
+      ];
+      expect(new Set(blocks).size).toBe(4);
+      expect(blocks.map((b) => [b.style.opacity, b.style.transform])).toEqual([
+        ["0", "translateY(20px)"],
+        ["0", "translateY(20px)"],
+        ["0", "translateY(20px)"],
+        ["0", ""],
+      ]);
+      act(() => vi.advanceTimersByTime(49));
+      expect(blocks.map((b) => b.style.opacity)).toEqual(["0", "0", "0", "0"]);
+      act(() => vi.advanceTimersByTime(1));
+      const ease = "cubic-bezier(0.16, 1, 0.3, 1)";
+      const rise = (d: string) => `opacity 0.7s ${ease} ${d}, transform 0.7s ${ease} ${d}`;
+      expect(blocks.map((b) => [b.style.opacity, b.style.transition])).toEqual([
+        ["1", rise("0.25s")],
+        ["1", rise("0.4s")],
+        ["1", rise("0.55s")],
+        ["1", `opacity 0.8s ${ease} 0.7s`],
+      ]);
     });
   });
 });

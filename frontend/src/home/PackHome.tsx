@@ -94,7 +94,7 @@ export function PackHome(props: PackHomeProps) {
                 <span>{news.category}</span>
                 <span>{"\u00b7"}</span>
                 <span>{news.date}</span>
-                <ChevronRight size={12} style={newsHover ? { ...s.newsChevron, ...s.newsChevronHover } : s.newsChevron} aria-hidden />
+                <ChevronRight size={12} style={newsHover ? { ...s.newsChevron, ...s.newsChevronHover } : s.newsChevron} />
               </div>
               <div style={s.newsTitle}>{news.title}</div>
               <div style={s.newsExcerpt}>{news.description}</div>
@@ -103,14 +103,14 @@ export function PackHome(props: PackHomeProps) {
           <RevealOnMount animation={fadeUpReveal} delay={0.55}>
             <div style={s.infoRow} data-testid="info-row">
               <span style={s.infoChip}>
-                <Shield size={13} style={s.infoChipIcon} aria-hidden />v{pack ? pack.version : PLACEHOLDER_PACK.version}
+                <Shield size={13} style={s.infoChipIcon} />v{pack ? pack.version : PLACEHOLDER_PACK.version}
               </span>
               <span style={s.infoChip}>
-                <Package size={13} style={s.infoChipIcon} aria-hidden />
+                <Package size={13} style={s.infoChipIcon} />
                 {pack ? pack.modCount : PLACEHOLDER_PACK.modCount} mods
               </span>
               <span style={s.infoChip}>
-                <HardDrive size={13} style={s.infoChipIcon} aria-hidden />
+                <HardDrive size={13} style={s.infoChipIcon} />
                 {sizeChipText(pack, PLACEHOLDER_PACK.totalSize)}
               </span>
               <span style={s.infoChip}>
@@ -125,7 +125,7 @@ export function PackHome(props: PackHomeProps) {
           <div style={s.actionsBlock}>
             <div style={s.actions}>
               <div style={s.statusCluster} aria-live="polite">
-                <Clock size={16} style={{ color: "var(--color-text-muted)", flexShrink: 0 }} aria-hidden />
+                <Clock size={16} style={{ color: "var(--color-text-muted)", flexShrink: 0 }} />
                 <span style={{ ...s.pillBtnText, flexShrink: 0 }} data-testid="play-time">
                   {playTime}
                 </span>
@@ -146,7 +146,6 @@ export function PackHome(props: PackHomeProps) {
                   size={16}
                   className={isCheckingUpdates ? "launcher-spin" : undefined}
                   style={updateHover ? { ...s.pillBtnIcon, color: "var(--color-text-secondary)" } : s.pillBtnIcon}
-                  aria-hidden
                 />
                 <span style={updateHover ? { ...s.pillBtnText, color: "var(--color-text)" } : s.pillBtnText}>Update</span>
               </button>
@@ -158,7 +157,7 @@ export function PackHome(props: PackHomeProps) {
                 onMouseLeave={() => setPlayHover(false)}
                 onClick={() => !isBusy && props.onPlay()}
               >
-                <Play size={18} fill="#000000" style={s.playBtnIcon} aria-hidden />
+                <Play size={18} fill="#000000" style={s.playBtnIcon} />
                 <span style={s.playBtnText}>{playLabel(isGameRunning, isBusy)}</span>
               </button>
             </div>

@@ -1,13 +1,12 @@
 // A block that eases in shortly after it is mounted.
 
 import { useEffect, useState, type CSSProperties, type ReactNode } from "react";
+import { EASE } from "./homeStyles";
 
 export interface RevealAnimation {
   hidden: CSSProperties;
   visible: (delaySeconds: number) => CSSProperties;
 }
-
-const EASE = "cubic-bezier(0.16, 1, 0.3, 1)";
 
 export const fadeUpReveal: RevealAnimation = {
   hidden: { opacity: 0, transform: "translateY(20px)" },

@@ -2,7 +2,7 @@
 
 import type { CSSProperties } from "react";
 
-const EASE = "cubic-bezier(0.16, 1, 0.3, 1)";
+export const EASE = "cubic-bezier(0.16, 1, 0.3, 1)";
 // The wallpaper as the home screen shows it, its filter already applied
 // (src/home/wallpaper.ts).
 const WALLPAPER = "var(--home-wallpaper, none)";
@@ -35,9 +35,9 @@ export const homeStyles = {
     inset: "-12%",
     pointerEvents: "none",
     background: [
-      "radial-gradient(circle at 16% 12%, rgba(132, 92, 255, 0.28), transparent 36%)",
-      "radial-gradient(circle at 84% 78%, rgba(84, 205, 220, 0.17), transparent 34%)",
-      "radial-gradient(circle at 70% 8%, rgba(245, 112, 178, 0.12), transparent 28%)",
+      "radial-gradient(circle at 16% 12%, rgba(132,92,255,.28), transparent 36%)",
+      "radial-gradient(circle at 84% 78%, rgba(84,205,220,.17), transparent 34%)",
+      "radial-gradient(circle at 70% 8%, rgba(245,112,178,.12), transparent 28%)",
     ].join(", "),
     filter: "blur(26px)",
     opacity: 0.68,
@@ -46,7 +46,7 @@ export const homeStyles = {
   bgOverlay: {
     position: "absolute",
     inset: 0,
-    background: "linear-gradient(180deg, rgba(7,8,13,0.04) 0%, rgba(7,8,13,0.12) 48%, rgba(7,8,13,0.34) 100%)",
+    background: "linear-gradient(180deg, rgba(7,8,13,.04) 0%, rgba(7,8,13,.12) 48%, rgba(7,8,13,.34) 100%)",
   },
   content: {
     position: "relative",
@@ -117,11 +117,11 @@ export const homeStyles = {
     gap: 8,
     overflow: "hidden",
     cursor: "pointer",
-    background: "rgba(22, 22, 26, 0.5)",
+    background: "rgba(22,22,26,.5)",
     backdropFilter: "blur(16px)",
     transition: "border-color 0.3s ease, background 0.3s ease",
   },
-  newsCardHover: { borderColor: "var(--color-border-hover)", background: "rgba(22, 22, 26, 0.7)" },
+  newsCardHover: { borderColor: "var(--color-border-hover)", background: "rgba(22,22,26,.7)" },
   newsMeta: {
     display: "flex",
     alignItems: "center",
@@ -169,7 +169,7 @@ export const homeStyles = {
     borderRadius: "var(--radius-full)",
     border: "1px solid var(--color-border)",
     whiteSpace: "nowrap",
-    background: "rgba(22, 22, 26, 0.4)",
+    background: "rgba(22,22,26,.4)",
     backdropFilter: "blur(8px)",
     fontFamily: "var(--font-mono)",
     fontSize: "var(--text-xs)",
@@ -201,13 +201,13 @@ export const homeStyles = {
     whiteSpace: "nowrap",
     flexShrink: 0,
     cursor: "pointer",
-    background: "rgba(22, 22, 26, 0.6)",
+    background: "rgba(22,22,26,.6)",
     backdropFilter: "blur(16px)",
     transition: `all 0.3s ${EASE}`,
   },
   pillBtnHover: {
     borderColor: "var(--color-border-hover)",
-    background: "rgba(22, 22, 26, 0.85)",
+    background: "rgba(22,22,26,.85)",
     transform: "translateY(-1px)",
   },
   pillBtnText: {
@@ -237,7 +237,7 @@ export const homeStyles = {
   playBtnHover: {
     transform: "translateY(-2px)",
     background: "#f3f4f6",
-    boxShadow: "0 8px 32px rgba(255,255,255,0.15), 0 0 0 1px rgba(255,255,255,0.1)",
+    boxShadow: "0 8px 32px rgba(255,255,255,.15), 0 0 0 1px rgba(255,255,255,.1)",
   },
   playBtnText: { fontFamily: "var(--font-display)", fontSize: "var(--text-base)", fontWeight: 700, letterSpacing: 0 },
   playBtnIcon: { width: 18, height: 18 },

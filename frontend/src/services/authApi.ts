@@ -19,3 +19,8 @@ export function logout(token: string): Promise<unknown> {
 export function refreshSession(token: string): Promise<LauncherSession> {
   return invoke<LauncherSession>("launcher_refresh_session", { token });
 }
+
+/** How a refresh's failure begins when neither of the site's addresses
+ * answered at all (no connection, a time-out): the site neither refused the
+ * session nor sent a reply that could not be read. */
+export const SITE_NOT_REACHED = "Could not refresh profile: ";

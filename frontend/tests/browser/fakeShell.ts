@@ -19,14 +19,14 @@ const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 const emit = (event: string, payload: unknown) => listeners[event]?.forEach((l) => l(payload));
 const gate = (name: string) => new Promise<void>((resolve) => (gates[name] = resolve));
 
-const user = profile({ id: "u-42", skinUrl: null });
-
-// The page's address may ask for more packs (?packs=N) and for a session
-// already stored (?signedIn), so that it opens on the home screen.
+// The page's address may ask for more packs (?packs=N), for a session
+// already stored (?signedIn), so that it opens on the home screen, and for
+// another account name (?username=) or first pack name (?packName=).
 const query = new URLSearchParams(location.search);
+const user = profile({ id: "u-42", skinUrl: null, username: query.get("username") ?? "Steve" });
 const packs = [
   pack("vesko-fabric", {
-    name: "Vesko Fabric",
+    name: query.get("packName") ?? "Vesko Fabric",
     version: "2.4.0",
     modCount: 186,
     totalSizeBytes: 1825361100,

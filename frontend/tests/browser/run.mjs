@@ -45,6 +45,69 @@ function expectEqual(actual, expected, what) {
   if (a !== e) throw new Error(`${what}: expected ${e}, got ${a}`);
 }
 
+// Walks the page with Tab from its start until the first control comes round
+// again: each focused control's name, its outline and whether it matches
+// :focus-visible.
+async function tabWalk(page, limit = 40) {
+  await page.evaluate(() => document.activeElement?.blur());
+  const seen = [];
+  for (let i = 0; i < limit; i++) {
+    await page.keyboard.press("Tab");
+    const entry = await page.evaluate(() => {
+      const e = document.activeElement;
+      if (!e || e === document.body) return null;
+      const s = getComputedStyle(e);
+      const name = e.getAttribute("aria-label") || e.getAttribute("placeholder") || e.textContent.trim().slice(0, 20);
+      // The ring as it stands once the control's own transitions have run.
+      e.getAnimations().forEach((a) => a.finish());
+      return { name, ring: `${s.outlineStyle} ${s.outlineWidth} ${s.outlineColor}`, visible: e.matches(":focus-visible") };
+    });
+    if (entry === null) continue;
+    if (seen.length > 0 && entry.name === seen[0].name) break;
+    seen.push(entry);
+  }
+  return seen;
+}
+const FOCUS_RING = "solid 2px rgb(155, 135, 255)";
+function expectFocusRings(walk, names) {
+  expectEqual(walk.map((e) => e.name), names, "controls in Tab order");
+  const bare = walk.filter((e) => e.ring !== FOCUS_RING || !e.visible);
+  expectEqual(bare, [], "controls without a visible focus ring");
+}
+const focusedName = (page) =>
+  page.evaluate(() => document.activeElement?.getAttribute("aria-label") || document.activeElement?.textContent.trim());
+// The buttons that the page's accessibility tree offers assistive technology, by name.
+async function accessibleButtons(page) {
+  const cdp = await page.context().newCDPSession(page);
+  const { nodes } = await cdp.send("Accessibility.getFullAXTree");
+  await cdp.detach();
+  return nodes.filter((n) => !n.ignored && n.role?.value === "button").map((n) => n.name?.value);
+}
+const MENU_ITEMS = ["Upload Skin", "Log out", "Privileges Shop"];
+const menuItemsAnnounced = async (page) => (await accessibleButtons(page)).filter((name) => MENU_ITEMS.includes(name));
+// The computed look of an element while its animations (or transitions) stand still at `at` ms.
+const lookAt = (page, selector, at) =>
+  page.evaluate(
+    ([sel, ms]) => {
+      const e = document.querySelector(sel);
+      const running = e.getAnimations();
+      for (const a of running) {
+        a.pause();
+        a.currentTime = ms;
+      }
+      const s = getComputedStyle(e);
+      return { count: running.length, opacity: Number(s.opacity), transform: s.transform };
+    },
+    [selector, at],
+  );
+// Whether the text of an element is cut with an ellipsis, and its box.
+const cutText = (page, selector) =>
+  page.evaluate((sel) => {
+    const e = document.querySelector(sel);
+    const r = e.getBoundingClientRect();
+    return { ellipsis: getComputedStyle(e).textOverflow === "ellipsis" && e.scrollWidth > e.clientWidth, left: r.left, right: r.right, width: r.width };
+  }, selector);
+
 async function assetSizes(dir) {
   const files = await readdir(join(dir, "assets"));
   const sizes = { js: 0, css: 0 };
@@ -162,6 +225,11 @@ async function main() {
       expectTrue((await hitAt(page, 200, 19)).startsWith("drag-region"), "once leaving, the splash lets presses through");
     });
 
+    await check("the sign-in card: every control shows the keyboard focus", async () => {
+      await page.locator(".auth-container").waitFor();
+      expectFocusRings(await tabWalk(page), ["Minimize", "Close", "Ник или почта", "Password", "Войти в лаунчер", "Нет аккаунта? Зареги"]);
+    });
+
     await check("signs in", async () => {
       await page.locator(".auth-container").waitFor();
       await page.waitForTimeout(200);
@@ -244,6 +312,34 @@ async function main() {
       if (typeof stored?.["playtime.u-42"] !== "number") throw new Error(`play time not stored: ${JSON.stringify(stored)}`);
     });
 
+    await check("home: every control shows the keyboard focus, and the closed menus are out of reach", async () => {
+      expectFocusRings(await tabWalk(page), ["Minimize", "Close", "Steve", "Игрок", "Vesko Fabric", "Settings", "Release\u00b72026-12-14Se", "Update", "Play"]);
+      expectEqual(await menuItemsAnnounced(page), [], "menu items in the accessibility tree with the menus closed");
+    });
+
+    await check("the pill's menus open from the keyboard, ease in, and give the focus back on Escape", async () => {
+      const account = page.getByRole("button", { name: "Steve" });
+      await account.focus();
+      await page.keyboard.press("Enter");
+      expectEqual(await focusedName(page), "Upload Skin", "focus after Enter");
+      expectEqual(await menuItemsAnnounced(page), ["Upload Skin", "Log out"], "menu items in the accessibility tree, the account menu open");
+      // Half way through its opening the menu is neither hidden nor fully shown.
+      const half = await lookAt(page, ".pill-menu--account", 150);
+      expectTrue(half.count > 0 && half.opacity > 0.2 && half.opacity < 1 && half.transform !== "none", `menu half open: ${JSON.stringify(half)}`);
+      await page.evaluate(() => document.querySelector(".pill-menu--account").getAnimations().forEach((a) => a.finish()));
+      await page.keyboard.press("Tab");
+      expectEqual(await focusedName(page), "Log out", "focus after Tab");
+      await page.keyboard.press("Escape");
+      expectEqual(await focusedName(page), "Steve", "focus after Escape");
+      expectEqual(await menuItemsAnnounced(page), [], "menu items in the accessibility tree after Escape");
+      await page.keyboard.press("Tab");
+      await page.keyboard.press(" ");
+      expectEqual(await focusedName(page), "Privileges Shop", "focus after Space on the privilege section");
+      await page.screenshot({ path: join(results, "pill-menu-keyboard.png") });
+      await page.keyboard.press("Escape");
+      expectEqual(await focusedName(page), "Игрок", "focus back on the privilege section");
+    });
+
     await check("the settings panel lies under the drag strips", async () => {
       await page.getByRole("button", { name: "Settings" }).click();
       await page.getByRole("region", { name: "Launcher settings" }).waitFor();
@@ -280,6 +376,33 @@ async function main() {
         if (count === 14) expectTrue(g.settingsBottom > 800, `14 packs: ${JSON.stringify(g)}`);
       });
     }
+
+    await check("long names: the icons enter one after another, the pill stays between the strips, names and status cut with an ellipsis", async () => {
+      const nickname = "Xx_".repeat(20);
+      const packName = "Vesko Fabric Extended Edition ".repeat(3).trim();
+      await page.goto(`${address}?signedIn&packs=3&username=${nickname}&packName=${encodeURIComponent(packName)}`);
+      await page.locator(".pack-rail__pack img").nth(2).waitFor({ state: "attached" });
+      // 200 ms into the entrance: the first icon (160 ms delay) is rising, the third (270 ms) not yet.
+      const icons = [];
+      for (const n of [1, 3]) icons.push(await lookAt(page, `.pack-rail__pack:nth-child(${n}) img`, 200));
+      expectTrue(icons[0].opacity > 0 && icons[0].opacity < 1 && icons[0].transform !== "none", `first icon mid-entrance: ${JSON.stringify(icons[0])}`);
+      expectEqual([icons[1].opacity, icons[1].transform !== "none"], [0, true], "third icon still waiting");
+      await page.evaluate(() => document.querySelectorAll(".pack-rail__pack img").forEach((i) => i.getAnimations().forEach((a) => a.finish())));
+      await page.getByRole("heading", { level: 1, name: packName }).waitFor();
+      await page.waitForTimeout(1700);
+      await page.evaluate(() => window.__fakeShell.emit("java-progress", { status: "Downloading Java 17 runtime from a very slow mirror, please wait a little longer" }));
+      await page.waitForTimeout(100);
+      await page.screenshot({ path: join(results, "home-long-names.png") });
+      const capsule = await cutText(page, ".profile-pill__capsule");
+      expectTrue(capsule.width <= 260 && capsule.left >= 470 && capsule.right <= 730, `pill between the strips: ${JSON.stringify(capsule)}`);
+      expectTrue((await cutText(page, ".profile-pill__name")).ellipsis, "nickname cut with an ellipsis");
+      expectTrue((await hitAt(page, 600, 22)).includes("profile-pill"), "the pill takes presses in the gap");
+      const heading = await cutText(page, "h1");
+      expectTrue(heading.ellipsis && heading.right <= 1200, `pack name cut with an ellipsis: ${JSON.stringify(heading)}`);
+      const status = await cutText(page, '[data-testid="status"]');
+      const update = await page.getByRole("button", { name: "Update" }).boundingBox();
+      expectTrue(status.ellipsis && status.right <= update.x, `status cut with an ellipsis before Update: ${JSON.stringify(status)}`);
+    });
 
     await check("the page never scrolls and raised no error", async () => {
       const scroll = await page.evaluate(() => [document.documentElement.scrollHeight, document.documentElement.clientHeight]);

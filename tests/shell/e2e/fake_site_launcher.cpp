@@ -4,10 +4,13 @@
 // The window test and the idle benchmark use it to reach the home screen
 // without the internet.
 //
-//   vesko_fake_site_launcher [--signed-in] [--packs N]
+//   vesko_fake_site_launcher [--signed-in] [--packs N] [--site-unreachable | --session-refused]
 //
 // --signed-in stores the fake account's session (plain token, as an older
 // launcher kept it) before start, so the launcher opens on the home screen.
+// --site-unreachable points the launcher at two loopback ports that refuse
+// every connection (the site is down); --session-refused lets the site
+// answer the session refresh with 401 "Session expired.".
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +28,7 @@ namespace {
 
 using vesko::fakes::FakeAccount;
 using vesko::fakes::FakeSitePair;
+using vesko::fakes::RefusedPort;
 using vesko::fakes::Reply;
 using vesko::fakes::SiteRoute;
 
@@ -71,6 +75,8 @@ bool store_session() {
 
 int main(int argc, char** argv) {
   bool signed_in = false;
+  bool unreachable = false;
+  bool session_refused = false;
   int packs = 3;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -78,8 +84,14 @@ int main(int argc, char** argv) {
       signed_in = true;
     } else if (arg == "--packs" && i + 1 < argc) {
       packs = std::atoi(argv[++i]);
+    } else if (arg == "--site-unreachable") {
+      unreachable = true;
+    } else if (arg == "--session-refused") {
+      session_refused = true;
     } else {
-      std::fprintf(stderr, "usage: %s [--signed-in] [--packs N]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--signed-in] [--packs N] [--site-unreachable | --session-refused]\n",
+                   argv[0]);
       return 2;
     }
   }
@@ -91,6 +103,13 @@ int main(int argc, char** argv) {
   for (auto* site : {&sites.www, &sites.bare}) {
     site->script(SiteRoute::manifest, Reply::json(200, manifest_json(packs)));
     site->script(SiteRoute::news, Reply::json(200, news_json()));
+    if (session_refused) {
+      site->script(SiteRoute::session, Reply::json(401, R"({"error":"Session expired."})"));
+    }
+  }
+  if (unreachable) {
+    static RefusedPort www, bare;
+    vesko::run_against(vesko::fakes::site_endpoints(www.base(), bare.base()), nullptr);
   }
   vesko::run_against(sites.endpoints(), nullptr);
 }

@@ -38,6 +38,10 @@ if(TARGET vesko-launcher)
         COMMAND ${VESKO_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/home_window_e2e.py
                 $<TARGET_FILE:vesko_fake_site_launcher> ${CMAKE_BINARY_DIR}/test-results)
       set_tests_properties(shell_home_window_e2e PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
+      add_test(NAME shell_session_outage_e2e
+        COMMAND ${VESKO_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/session_outage_e2e.py
+                $<TARGET_FILE:vesko_fake_site_launcher>)
+      set_tests_properties(shell_session_outage_e2e PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
     endif()
   endif()
 endif()

@@ -129,9 +129,10 @@ def start_window_manager(env):
     return wm
 
 
-def start_driver(webdriver, app, work, env):
-    """WebKitWebDriver driving `app`, started through a wrapper that writes its
-    exit code to the returned file once it ends; waits for the page."""
+def start_driver(webdriver, app, work, env, args=()):
+    """WebKitWebDriver driving `app` (with `args`), started through a wrapper
+    that writes its exit code to the returned file once it ends; waits for the
+    page."""
     from selenium.webdriver.support.ui import WebDriverWait
     exit_file = os.path.join(work, "exit-code")
     wrapper = os.path.join(work, "launch.sh")
@@ -142,6 +143,8 @@ def start_driver(webdriver, app, work, env):
     os.environ.update(env)
     options = webdriver.WebKitGTKOptions()
     options.binary_location = wrapper
+    for arg in args:
+        options.add_argument(arg)
     options.set_capability("browserName", "vesko-launcher")
     driver = webdriver.WebKitGTK(options=options)
     driver.set_script_timeout(15)
