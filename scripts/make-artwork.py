@@ -6,6 +6,14 @@
   frontend/public/icon.svg                 the same mark as the page's icon
   frontend/public/minecraft.wallpaper.jpg  a dark dusky landscape of blocky
                                            hills, 3840x2160
+  frontend/public/minecraft.wallpaper.window.jpg, ...window@2x.jpg
+                                           the same at the size at which it
+                                           covers the 1200x800 window (1422x800),
+                                           and at twice that for high-density
+                                           screens: what the page shows
+  frontend/public/minecraft.wallpaper.home.jpg, ...home@2x.jpg
+                                           the same two with the home screen's
+                                           wallpaper filter already applied
   config/icons/32x32.png, 32x32.rgba       the window icon (the .rgba holds the
                                            same pixels, 8-bit RGBA, 4,096 bytes)
   config/icons/128x128.png, 128x128@2x.png, icon.ico
@@ -240,13 +248,47 @@ def wallpaper():
     return Image.fromarray(np.clip(image, 0, 255).astype(np.uint8), "RGB")
 
 
+# The window the page fills, and the home screen's filter of its faint
+# wallpaper layer: brightness 1.35, then saturation 0.85, then a blur of 1 CSS
+# pixel (a Gaussian of that standard deviation), as CSS filters apply them.
+WINDOW = (1200, 800)
+HOME_BRIGHTNESS, HOME_SATURATION, HOME_BLUR = 1.35, 0.85, 1.0
+
+
+def cover(image, pixel_ratio):
+    """The image at the size at which it covers the window (never larger)."""
+    scale = min(1.0, max(WINDOW[0] / image.width, WINDOW[1] / image.height) * pixel_ratio)
+    return image.resize((round(image.width * scale), round(image.height * scale)), Image.LANCZOS)
+
+
+def saturation_matrix(s):
+    return np.array([[0.213 + 0.787 * s, 0.715 - 0.715 * s, 0.072 - 0.072 * s],
+                     [0.213 - 0.213 * s, 0.715 + 0.285 * s, 0.072 - 0.072 * s],
+                     [0.213 - 0.213 * s, 0.715 - 0.715 * s, 0.072 + 0.928 * s]], np.float32)
+
+
+def home_look(image, pixel_ratio):
+    """The home screen's filter applied to `image`, whose pixels are
+    `pixel_ratio` device pixels per CSS pixel; each step clamped, as in CSS."""
+    pixels = np.clip(np.asarray(image, np.float32) * HOME_BRIGHTNESS, 0, 255)
+    pixels = np.clip(pixels @ saturation_matrix(HOME_SATURATION).T, 0, 255)
+    filtered = Image.fromarray(np.round(pixels).astype(np.uint8), "RGB")
+    return filtered.filter(ImageFilter.GaussianBlur(HOME_BLUR * pixel_ratio))
+
+
 def main():
     mark = render_mark(400)
     palette_png(mark).save(os.path.join(PUBLIC, "icon.png"), optimize=True)
     with open(os.path.join(PUBLIC, "icon.svg"), "w") as f:
         f.write(mark_svg())
-    wallpaper().save(os.path.join(PUBLIC, "minecraft.wallpaper.jpg"), quality=82, optimize=True,
-                     progressive=False)
+    scene = wallpaper()
+    scene.save(os.path.join(PUBLIC, "minecraft.wallpaper.jpg"), quality=82, optimize=True, progressive=False)
+    for pixel_ratio, suffix in ((1, ""), (2, "@2x")):
+        window_sized = cover(scene, pixel_ratio)
+        window_sized.save(os.path.join(PUBLIC, f"minecraft.wallpaper.window{suffix}.jpg"), quality=88,
+                          optimize=True, progressive=False)
+        home_look(window_sized, pixel_ratio).save(os.path.join(PUBLIC, f"minecraft.wallpaper.home{suffix}.jpg"),
+                                                  quality=88, optimize=True, progressive=False)
     window_icon = render_mark(32)
     window_icon.save(os.path.join(ICONS, "32x32.png"), optimize=True)
     with open(os.path.join(ICONS, "32x32.rgba"), "wb") as f:

@@ -1,10 +1,10 @@
 import { createRoot } from "react-dom/client";
 import { LauncherApp } from "./app/LauncherApp";
 import { watchMotion } from "./chrome/motion";
-import { loadWallpaper } from "./home/wallpaper";
+import { showWallpapers } from "./home/wallpaper";
 import { drawsWithoutGpu } from "./shell";
 import "./styles/global.css";
 
 watchMotion({ softwareRendering: drawsWithoutGpu() });
-loadWallpaper().catch(() => {});
+showWallpapers();
 createRoot(document.getElementById("root")!).render(<LauncherApp />);

@@ -12,6 +12,14 @@ namespace {
 constexpr GdkRGBA kOpaqueFallback{10 / 255.0, 10 / 255.0, 14 / 255.0, 1.0};
 constexpr const char* kOpaqueFallbackCss = "window { background-color: #0a0a0e; }";
 
+// Resolves once the page has drawn a frame: the second animation frame of a
+// shown page comes after the first one has been drawn.
+constexpr const char* kAwaitDrawnFrame =
+    "await new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(drawn)));";
+// How long a window shown again stays covered when the page never draws (a
+// page stuck in a script): after that it shows whatever the view has.
+constexpr guint kCoverLimitMs = 3000;
+
 // Paints the window itself in the fallback colour (GTK's theme would paint it
 // light grey until the web view's first frame).
 void paint_window_dark(GtkWidget* window) {
@@ -92,11 +100,13 @@ ShellWindow::ShellWindow(const WindowDefinition& definition, const std::optional
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
+  g_signal_connect_after(view_, "draw", G_CALLBACK(on_view_draw), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
 }
 
 ShellWindow::~ShellWindow() {
+  uncover();
   if (pressed_ != nullptr) gdk_event_free(pressed_);
   if (window_ != nullptr) {
     g_signal_handlers_disconnect_by_data(window_, this);
@@ -132,6 +142,7 @@ Status ShellWindow::close() {
 
 Status ShellWindow::show() {
   if (destroyed()) return fail("the window is closed");
+  if (!gtk_widget_get_visible(window_)) cover_until_page_drawn();
   gtk_widget_show(window_);
   gtk_window_present(window());
   return {};
@@ -141,6 +152,64 @@ Status ShellWindow::hide() {
   if (destroyed()) return fail("the window is closed");
   gtk_widget_hide(window_);
   return {};
+}
+
+void ShellWindow::cover_until_page_drawn() {
+  uncover();
+  covered_ = true;
+  cover_wait_ = g_cancellable_new();
+  webkit_web_view_call_async_javascript_function(view_, kAwaitDrawnFrame, -1, nullptr, nullptr,
+                                                 nullptr, cover_wait_, on_page_drawn, this);
+  cover_timeout_ = g_timeout_add(kCoverLimitMs, on_cover_timeout, this);
+}
+
+void ShellWindow::uncover() {
+  if (cover_wait_ != nullptr) {
+    g_cancellable_cancel(cover_wait_);
+    g_object_unref(cover_wait_);
+    cover_wait_ = nullptr;
+  }
+  if (cover_timeout_ != 0) {
+    g_source_remove(cover_timeout_);
+    cover_timeout_ = 0;
+  }
+  if (covered_) {
+    covered_ = false;
+    if (window_ != nullptr) gtk_widget_queue_draw(GTK_WIDGET(view_));
+  }
+}
+
+void ShellWindow::on_page_drawn(GObject* view, GAsyncResult* result, gpointer data) {
+  GError* error = nullptr;
+  JSCValue* value =
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+  if (value != nullptr) g_object_unref(value);
+  if (error != nullptr) g_error_free(error);
+  // A cancelled wait belongs to a cover already lifted (or a window gone).
+  if (!cancelled) static_cast<ShellWindow*>(data)->uncover();
+}
+
+gboolean ShellWindow::on_cover_timeout(gpointer data) {
+  auto* self = static_cast<ShellWindow*>(data);
+  self->cover_timeout_ = 0;
+  self->uncover();
+  return G_SOURCE_REMOVE;
+}
+
+gboolean ShellWindow::on_view_draw(GtkWidget*, cairo_t* cr, gpointer data) {
+  auto* self = static_cast<ShellWindow*>(data);
+  if (!self->covered_) return FALSE;
+  // Drawn over the view's own drawing, which goes on underneath (so the page's
+  // new frames keep arriving): what the window shows before the page's first
+  // frame, nothing where the screen shows transparency, else the fallback colour.
+  const GdkRGBA colour = self->composited_ ? GdkRGBA{0, 0, 0, 0} : kOpaqueFallback;
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  gdk_cairo_set_source_rgba(cr, &colour);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  return FALSE;
 }
 
 Status ShellWindow::set_focus() {

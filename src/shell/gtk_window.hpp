@@ -2,6 +2,10 @@
 // window definition (size, centring, no decorations, not resizable, not
 // maximizable, transparent with an opaque fallback when the screen has no
 // compositor), with the window operations the page may call. Main thread only.
+//
+// A window shown again after being hidden does not show the frame it was
+// hidden with: the web view keeps drawing "nothing" (transparent, or the dark
+// fallback colour) until the page has drawn its current state.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -56,12 +60,23 @@ class ShellWindow {
   static void on_destroy(GtkWidget*, gpointer self);
   static void on_view_close(WebKitWebView*, gpointer self);
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  static gboolean on_view_draw(GtkWidget*, cairo_t* cr, gpointer self);
+  static void on_page_drawn(GObject* view, GAsyncResult* result, gpointer self);
+  static gboolean on_cover_timeout(gpointer self);
+
+  // Hides what the web view last drew until the page has drawn a frame after
+  // being shown again.
+  void cover_until_page_drawn();
+  void uncover();
 
   WindowDefinition definition_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   GdkEvent* pressed_ = nullptr;  // the button press a drag may start from
   bool composited_ = false;
+  bool covered_ = false;
+  GCancellable* cover_wait_ = nullptr;  // the pending wait for the page's frame
+  guint cover_timeout_ = 0;             // the limit of that wait
 };
 
 }  // namespace vesko::shell

@@ -1,24 +1,10 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { newsItem, pack } from "../test/fixtures";
+import { homeProps, pack } from "../test/fixtures";
 import { PackHome, type PackHomeProps } from "./PackHome";
 
 function renderHome(overrides: Partial<PackHomeProps> = {}) {
-  const props: PackHomeProps = {
-    pack: pack("p1"),
-    latestNews: newsItem("p1"),
-    status: "Ready",
-    progressLabel: null,
-    isBusy: false,
-    isCheckingUpdates: false,
-    isGameRunning: false,
-    totalPlayMs: 0,
-    sessionPlayMs: 0,
-    onPlay: vi.fn(),
-    onCheckUpdates: vi.fn(),
-    onOpenNews: vi.fn(),
-    ...overrides,
-  };
+  const props = homeProps(overrides);
   render(<PackHome {...props} />);
   return props;
 }

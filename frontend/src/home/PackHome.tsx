@@ -8,7 +8,7 @@ import { formatPlayTime, playLabel, sizeChipText } from "./format";
 import { homeStyles as s } from "./homeStyles";
 import { PLACEHOLDER_NEWS, PLACEHOLDER_PACK } from "./placeholder";
 import { fadeReveal, fadeUpReveal, RevealOnMount } from "./RevealOnMount";
-import { loadWallpaper } from "./wallpaper";
+import { loadHomeWallpaper } from "./wallpaper";
 
 export interface PackHomeProps {
   pack: LauncherPack | null;
@@ -35,7 +35,7 @@ function useWallpaperLoaded(): boolean {
   const [loaded, setLoaded] = useState(false);
   useEffect(() => {
     let alive = true;
-    loadWallpaper().then(
+    loadHomeWallpaper().then(
       () => alive && setLoaded(true),
       () => {},
     );

@@ -1,79 +1,68 @@
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { bakeHomeLook, coverSize, loadWallpaper, resetWallpaper, WALLPAPER_URL } from "./wallpaper";
+import { answerImages } from "../test/images";
+import { loadHomeWallpaper, showWallpapers, wallpapersFor } from "./wallpaper";
 
-describe("coverSize", () => {
+const PUBLIC = join(__dirname, "../../public");
+
+/** Width and height of a baseline or progressive JPEG, from its frame header. */
+function jpegSize(bytes: Buffer): [number, number] {
+  for (let at = 2; at < bytes.length; at += 2 + bytes.readUInt16BE(at + 2)) {
+    const marker = bytes[at + 1];
+    if (marker >= 0xc0 && marker <= 0xc2) return [bytes.readUInt16BE(at + 7), bytes.readUInt16BE(at + 5)];
+  }
+  throw new Error("no frame header");
+}
+
+describe("wallpapersFor", () => {
   it.each([
-    ["the launcher window", [3840, 2160, 1200, 800, 1], { width: 1422, height: 800 }],
-    ["a wide view", [3840, 2160, 2000, 800, 1], { width: 2000, height: 1125 }],
-    ["twice the pixels", [3840, 2160, 1200, 800, 2], { width: 2844, height: 1600 }],
-    ["never larger than the image", [3840, 2160, 1200, 800, 4], { width: 3840, height: 2160 }],
-  ] as const)("%s", (_name, [w, h, vw, vh, ratio], expected) => {
-    expect(coverSize(w, h, vw, vh, ratio)).toEqual(expected);
+    ["an ordinary screen", 1, "/minecraft.wallpaper.window.jpg", "/minecraft.wallpaper.home.jpg"],
+    ["one and a half", 1.5, "/minecraft.wallpaper.window@2x.jpg", "/minecraft.wallpaper.home@2x.jpg"],
+    ["twice the pixels", 2, "/minecraft.wallpaper.window@2x.jpg", "/minecraft.wallpaper.home@2x.jpg"],
+    ["more than twice", 3, "/minecraft.wallpaper.window@2x.jpg", "/minecraft.wallpaper.home@2x.jpg"],
+  ])("%s", (_name, ratio, plain, home) => {
+    expect(wallpapersFor(ratio)).toEqual({ plain, home });
+  });
+
+  it("names copies that are shipped and cover the 1200x800 window at their density", () => {
+    for (const [ratio, size] of [
+      [1, [1422, 800]],
+      [2, [2844, 1600]],
+    ] as const) {
+      const { plain, home } = wallpapersFor(ratio);
+      for (const url of [plain, home]) expect([url, jpegSize(readFileSync(join(PUBLIC, url)))]).toEqual([url, size]);
+    }
   });
 });
 
-describe("bakeHomeLook", () => {
-  const pixel = (data: Uint8ClampedArray, x: number, y: number, w: number) => [...data.slice((y * w + x) * 4, (y * w + x) * 4 + 4)];
-
-  it.each([
-    ["a grey is brightened and stays grey", [100, 100, 100], [135, 135, 135]],
-    ["brightening stops at white before the saturation", [200, 0, 0], [225, 8, 8]],
-    ["black stays black", [0, 0, 0], [0, 0, 0]],
-  ])("%s", (_name, rgb, expected) => {
-    const data = new Uint8ClampedArray([...rgb, 255]);
-    bakeHomeLook(data, 1, 1, 0);
-    expect(pixel(data, 0, 0, 1)).toEqual([...expected, 255]);
-  });
-
-  it("blurs by one pixel, leaving the edges and the transparency", () => {
-    const w = 5;
-    const data = new Uint8ClampedArray(w * w * 4);
-    for (let i = 3; i < data.length; i += 4) data[i] = 255;
-    data.set([100, 100, 100], (2 * w + 2) * 4);
-    bakeHomeLook(data, w, w, 1);
-    expect(pixel(data, 2, 2, w)).toEqual([34, 34, 34, 255]);
-    expect(pixel(data, 3, 2, w)).toEqual([17, 17, 17, 255]);
-    expect(pixel(data, 3, 3, w)).toEqual([8, 8, 8, 255]);
-    expect(pixel(data, 0, 0, w)).toEqual([0, 0, 0, 255]);
-  });
-});
-
-describe("loadWallpaper", () => {
+describe("showWallpapers", () => {
   afterEach(() => {
-    resetWallpaper();
     document.documentElement.style.removeProperty("--wallpaper");
     document.documentElement.style.removeProperty("--home-wallpaper");
+    vi.unstubAllGlobals();
   });
 
-  function answerImages(outcome: "load" | "error") {
-    const created: HTMLImageElement[] = [];
-    const real = document.createElement.bind(document);
-    vi.spyOn(document, "createElement").mockImplementation((tag: string, options?: ElementCreationOptions) => {
-      const element = real(tag, options);
-      if (tag === "img") {
-        created.push(element as HTMLImageElement);
-        queueMicrotask(() => (element as HTMLImageElement)[outcome === "load" ? "onload" : "onerror"]?.(new Event(outcome)));
-      }
-      return element;
-    });
-    return created;
-  }
-
-  it("loads the image once and shows it through --wallpaper (the image itself where no canvas draws)", async () => {
-    vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockReturnValue(null);
+  it("sets both properties for the screen's density, loading nothing", () => {
     const images = answerImages("load");
-    const [first, second] = await Promise.all([loadWallpaper(), loadWallpaper()]);
-    expect(first).toEqual({ plain: WALLPAPER_URL, home: WALLPAPER_URL });
-    expect(second).toBe(first);
-    expect(images).toHaveLength(1);
-    expect(images[0].getAttribute("src")).toBe(WALLPAPER_URL);
-    expect(document.documentElement.style.getPropertyValue("--wallpaper")).toBe(`url("${WALLPAPER_URL}")`);
-    expect(document.documentElement.style.getPropertyValue("--home-wallpaper")).toBe(`url("${WALLPAPER_URL}")`);
+    vi.stubGlobal("devicePixelRatio", 2);
+    expect(showWallpapers()).toEqual(wallpapersFor(2));
+    const style = document.documentElement.style;
+    expect(style.getPropertyValue("--wallpaper")).toBe('url("/minecraft.wallpaper.window@2x.jpg")');
+    expect(style.getPropertyValue("--home-wallpaper")).toBe('url("/minecraft.wallpaper.home@2x.jpg")');
+    expect(images).toHaveLength(0);
+  });
+});
+
+describe("loadHomeWallpaper", () => {
+  it("resolves once the home copy has loaded", async () => {
+    const images = answerImages("load");
+    await expect(loadHomeWallpaper()).resolves.toBeUndefined();
+    expect(images.map((i) => i.getAttribute("src"))).toEqual(["/minecraft.wallpaper.home.jpg"]);
   });
 
-  it("rejects and sets nothing when the image cannot be loaded", async () => {
+  it("rejects when it cannot be loaded", async () => {
     answerImages("error");
-    await expect(loadWallpaper()).rejects.toThrow(WALLPAPER_URL);
-    expect(document.documentElement.style.getPropertyValue("--wallpaper")).toBe("");
+    await expect(loadHomeWallpaper()).rejects.toThrow("/minecraft.wallpaper.home.jpg");
   });
 });

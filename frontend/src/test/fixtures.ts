@@ -1,5 +1,7 @@
 // Small records for tests.
 
+import { vi } from "vitest";
+import type { PackHomeProps } from "../home/PackHome";
 import type { LauncherNewsItem, LauncherPack, LauncherProfile } from "../types";
 
 export function profile(overrides: Partial<LauncherProfile> = {}): LauncherProfile {
@@ -50,6 +52,25 @@ export function newsItem(packId: string | null, overrides: Partial<LauncherNewsI
     date: "2026-12-01",
     category: "Release",
     packId,
+    ...overrides,
+  };
+}
+
+/** The props of a home screen showing pack `p1` at rest, with spy callbacks. */
+export function homeProps(overrides: Partial<PackHomeProps> = {}): PackHomeProps {
+  return {
+    pack: pack("p1"),
+    latestNews: newsItem("p1"),
+    status: "Ready",
+    progressLabel: null,
+    isBusy: false,
+    isCheckingUpdates: false,
+    isGameRunning: false,
+    totalPlayMs: 0,
+    sessionPlayMs: 0,
+    onPlay: vi.fn(),
+    onCheckUpdates: vi.fn(),
+    onOpenNews: vi.fn(),
     ...overrides,
   };
 }

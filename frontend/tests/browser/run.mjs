@@ -265,6 +265,67 @@ async function main() {
       expectEqual(rest, ["0s", "none", "none"], "home wallpaper and ambient light at rest, without filter layers");
     });
 
+    await check("the home wallpaper looks like the sign-in wallpaper through the home screen's filter", async () => {
+      // The shipped home copy against the browser's own filter drawn over the
+      // plain copy: the same pixels (up to JPEG noise), as bright, as grey and
+      // as soft, and clearly unlike the plain copy with any one step left out.
+      const m = await page.evaluate(async () => {
+        const url = (name) => getComputedStyle(document.documentElement).getPropertyValue(name).trim().slice(5, -2);
+        const image = async (src) => {
+          const i = new Image();
+          i.src = src;
+          await i.decode();
+          return i;
+        };
+        const [plain, home] = await Promise.all([image(url("--wallpaper")), image(url("--home-wallpaper"))]);
+        const { naturalWidth: w, naturalHeight: h } = plain;
+        const pixels = (img, filter) => {
+          const c = document.createElement("canvas");
+          c.width = w;
+          c.height = h;
+          const g = c.getContext("2d", { willReadFrequently: true });
+          g.filter = filter;
+          g.drawImage(img, 0, 0);
+          return g.getImageData(0, 0, w, h).data;
+        };
+        const FILTER = ["brightness(1.35)", "saturate(0.85)", "blur(1px)"];
+        const variants = {
+          filtered: pixels(plain, FILTER.join(" ")),
+          noBrightness: pixels(plain, FILTER.filter((f) => !f.startsWith("brightness")).join(" ")),
+          noSaturation: pixels(plain, FILTER.filter((f) => !f.startsWith("saturate")).join(" ")),
+          noBlur: pixels(plain, FILTER.filter((f) => !f.startsWith("blur")).join(" ")),
+        };
+        const shipped = pixels(home, "none");
+        // Mean absolute difference away from the edges (where a blur meets
+        // the image's border), and the mean step between neighbours (how soft).
+        const diff = (a, b) => {
+          let sum = 0, n = 0;
+          for (let y = 8; y < h - 8; y += 2) for (let x = 8; x < w - 8; x += 2) for (let c = 0; c < 3; c++, n++) sum += Math.abs(a[(y * w + x) * 4 + c] - b[(y * w + x) * 4 + c]);
+          return sum / n;
+        };
+        const roughness = (a) => {
+          let sum = 0, n = 0;
+          for (let y = 8; y < h - 8; y += 2) for (let x = 8; x < w - 8; x += 2, n++) sum += Math.abs(a[(y * w + x) * 4 + 1] - a[(y * w + x + 1) * 4 + 1]);
+          return sum / n;
+        };
+        return {
+          size: [w, h, home.naturalWidth, home.naturalHeight],
+          diff: Object.fromEntries(Object.entries(variants).map(([k, v]) => [k, diff(shipped, v)])),
+          roughness: { shipped: roughness(shipped), filtered: roughness(variants.filtered), noBlur: roughness(variants.noBlur) },
+        };
+      });
+      console.log(`       ${JSON.stringify(m)}`);
+      expectEqual(m.size, [1422, 800, 1422, 800], "copies at the window's cover size");
+      const { filtered, noBrightness, noSaturation } = m.diff;
+      expectTrue(filtered < 1.5, `the home copy is the filtered plain copy: ${filtered}`);
+      for (const [step, other] of [["brightness", noBrightness], ["saturation", noSaturation]]) {
+        expectTrue(other > 2 * filtered, `without the ${step} step it would differ: ${other} vs ${filtered}`);
+      }
+      // The 1 px blur hardly moves the mean, but halves the steps between neighbours.
+      const { shipped, filtered: soft, noBlur: sharp } = m.roughness;
+      expectTrue(Math.abs(shipped - soft) < 0.25 * soft && sharp > 1.5 * soft, `as soft as the filter makes it: ${shipped} vs ${soft} (unblurred ${sharp})`);
+    });
+
     await check("Play shows every status and the download progress", async () => {
       await page.getByRole("button", { name: "Play" }).click();
       const label = page.getByTestId("progress-label");

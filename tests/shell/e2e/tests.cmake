@@ -20,6 +20,12 @@ if(TARGET vesko-launcher)
   add_test(NAME shell_first_paint_e2e
     COMMAND ${VESKO_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/first_paint_e2e.py $<TARGET_FILE:vesko-launcher>)
   set_tests_properties(shell_first_paint_e2e PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 90)
+  if(TARGET vesko_fake_site_launcher)
+    add_test(NAME shell_splash_e2e
+      COMMAND ${VESKO_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/splash_e2e.py
+              $<TARGET_FILE:vesko_fake_site_launcher>)
+    set_tests_properties(shell_splash_e2e PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+  endif()
   if(VESKO_WEBDRIVER)
     add_test(NAME shell_window_e2e
       COMMAND ${VESKO_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/window_e2e.py $<TARGET_FILE:vesko-launcher>

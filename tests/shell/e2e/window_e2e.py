@@ -5,7 +5,8 @@ Starts its own Xvfb (display chosen free by the server), a window manager,
 and drives the binary through WebKitWebDriver with Selenium. Checks the
 window's geometry and style with xwininfo/xprop, shell-command calls
 (refused and admitted), the store file, dragging with xdotool, and that
-closing the window ends the process with exit code 0.
+closing the window ends the process with exit code 0, and that a window shown
+again after being hidden never shows the frame it was hidden with.
 
 usage: window_e2e.py <vesko-launcher> <the launcher's version>
 """
@@ -21,6 +22,7 @@ from xsession import (check, failures, geometry, missing_tools, run, session_env
                       start_xvfb, stop_session, wait_for)
 
 try:
+    from PIL import ImageGrab
     from selenium import webdriver
 except ImportError:  # reported as a skip in main()
     webdriver = None
@@ -139,6 +141,36 @@ def main():
         check("minimize unmaps the window", wait_for(lambda: geometry(win, env)[4] == "IsUnMapped", 5))
         driver.execute_script("window.__VESKO__.invoke('plugin:window|show')")
         check("show maps it again", wait_for(lambda: geometry(win, env)[4] == "IsViewable", 5))
+
+        # --- hidden, changed, shown: never the stale frame --------------------------------
+        # The page is red when the window hides and green when it is shown
+        # again, and it cannot draw for 2.5 s after the show (a script holds
+        # its thread): the window may show nothing meanwhile, never red.
+        def window_colours():
+            x, y, w, h, _ = geometry(win, env)
+            pixels = ImageGrab.grab(bbox=(x, y, x + w, y + h), xdisplay=display).resize((60, 40)).getdata()
+            share = lambda test: sum(1 for p in pixels if test(*p[:3])) / len(pixels)
+            return share(lambda r, g, b: r > 200 and g < 80), share(lambda r, g, b: g > 200 and r < 80)
+
+        driver.execute_script(
+            "const m = document.createElement('div'); m.id = 'e2e-marker';"
+            "m.style.cssText = 'position:fixed;inset:0;z-index:2147483647;background:#ff0000';"
+            "document.body.appendChild(m);")
+        check("the page drawn red", wait_for(lambda: window_colours()[0] > 0.9, 10), window_colours())
+        invoke("plugin:window|hide")
+        check("hide unmaps the window", wait_for(lambda: geometry(win, env)[4] == "IsUnMapped", 5))
+        driver.execute_script(
+            "document.getElementById('e2e-marker').style.background = '#00ff00';"
+            "window.__VESKO__.invoke('plugin:window|show');"
+            "setTimeout(() => { const end = Date.now() + 2500; while (Date.now() < end); }, 0);")
+        seen = []
+        start = time.monotonic()
+        while time.monotonic() - start < 8 and not (seen and seen[-1][2] > 0.9):
+            if geometry(win, env)[4] == "IsViewable":
+                seen.append((round(time.monotonic() - start, 2),) + window_colours())
+        check("shown again", bool(seen))
+        check("the stale frame never shows", all(red < 0.05 for _, red, _ in seen), seen[:5])
+        check("the current state shows once the page has drawn", bool(seen) and seen[-1][2] > 0.9, seen[-3:])
 
         # --- close ends the process with 0 -------------------------------------------------
         driver.execute_script("setTimeout(() => window.__VESKO__.invoke('plugin:window|close'), 50)")

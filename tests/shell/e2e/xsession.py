@@ -6,6 +6,7 @@ import re
 import shutil
 import signal
 import subprocess
+import tempfile
 import time
 
 
@@ -171,3 +172,45 @@ def stop_session(driver, exit_file, procs):
             proc.wait(5)
         except subprocess.TimeoutExpired:
             proc.kill()
+
+
+def sample_window(command, box, measure, done, limit):
+    """Runs `command` on a private 1920x1080 Xvfb with a window manager and
+    grabs the screen's `box` from its start: (seconds since start, *measure(image))
+    for each grab, until done(samples) or `limit` seconds. Needs PIL."""
+    from PIL import ImageGrab
+    work = tempfile.mkdtemp(prefix="vesko-sample-")
+    xvfb, display = start_xvfb(1920, 1080)
+    env = session_env(display, work)
+    wm = start_window_manager(env)
+    proc = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    samples = []
+    try:
+        start = time.monotonic()
+        while time.monotonic() - start < limit and not (samples and done(samples)):
+            image = ImageGrab.grab(bbox=box, xdisplay=display)
+            samples.append((time.monotonic() - start,) + tuple(measure(image)))
+    finally:
+        kill_tree(proc)
+        for other in (wm, xvfb):
+            other.terminate()
+            other.wait()
+        shutil.rmtree(work, ignore_errors=True)
+    return samples
+
+
+# Where the launcher's centred 1200x800 window lies on sample_window's screen.
+SAMPLED_WINDOW_BOX = ((1920 - 1200) // 2, (1080 - 800) // 2, (1920 + 1200) // 2, (1080 + 800) // 2)
+
+
+def missing_sampling_tools():
+    """What sample_window needs and is not installed; prints the skip line when
+    anything is missing."""
+    missing = [t for t in ("Xvfb", "openbox") if shutil.which(t) is None]
+    try:
+        from PIL import ImageGrab  # noqa: F401
+    except ImportError:
+        missing.append("python3-pil")
+    if missing:
+        print("SKIP missing: " + ", ".join(missing))
+    return missing
