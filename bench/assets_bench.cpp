@@ -33,7 +33,6 @@ namespace {
 using vesko::bench::Clock;
 using vesko::bench::cpu_seconds;
 using vesko::bench::seconds_since;
-using vesko::bench::thread_cpu_seconds;
 namespace fs = std::filesystem;
 
 struct Stats {
@@ -153,12 +152,12 @@ int main(int argc, char** argv) {
     fs::remove_all(dir / "ours");
     vesko::NullEventSink events;
     reset_self_peak();
-    const double cpu_before = thread_cpu_seconds();
+    const double cpu_before = cpu_seconds(RUSAGE_SELF);  // the store is another process
     const auto start = Clock::now();
     const auto status =
         vesko::mojang::download_assets(events, services, dir / "ours", "bench", index_url);
     ours.wall.push_back(seconds_since(start));
-    ours.cpu.push_back(thread_cpu_seconds() - cpu_before);
+    ours.cpu.push_back(cpu_seconds(RUSAGE_SELF) - cpu_before);
     ours.peak_kib = std::max(ours.peak_kib, self_peak_kib());
     if (!status) std::fprintf(stderr, "download_assets failed: %s\n", status.error().c_str());
     return status.ok();
