@@ -2,11 +2,12 @@
 // store that waits 10 ms before each reply, against
 // `curl --parallel --parallel-max 16` fetching the same list from the same
 // store in the same run. The store runs in a process of its own, so each
-// side's CPU time and peak memory are its own. Rounds alternate (curl,
-// ours); min/median/max of wall time, CPU time beside it, and peak memory
-// are reported. Target: ours at most 1.0 times curl's median wall time.
+// side's CPU time and peak memory are its own. Rounds interleave the two
+// sides, the order turning each round (curl first, then ours first, ...);
+// min/median/max of wall time and CPU time per side, peak memory, and of
+// the per-round wall ratio. Target: ours at most 1.0 of curl's in the round.
 //
-//   build-bench/assets_bench [objects=4000] [rounds=5] [delay_ms=10]
+//   build-bench/assets_bench [objects=4000] [rounds=7] [delay_ms=10]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,34 +25,20 @@
 #include "commands/mojang/assets.hpp"
 #include "fakes/fake_world.hpp"
 #include "platform/process.hpp"
+#include "round_times.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using vesko::bench::Clock;
+using vesko::bench::cpu_seconds;
+using vesko::bench::seconds_since;
 namespace fs = std::filesystem;
 
 struct Stats {
   std::vector<double> wall, cpu;
   long peak_kib = 0;
 };
-
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double thread_cpu_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-double children_cpu_seconds() {
-  rusage u{};
-  getrusage(RUSAGE_CHILDREN, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 long self_peak_kib() {
   std::ifstream status("/proc/self/status");
@@ -92,7 +79,7 @@ std::vector<std::string> make_bodies(std::size_t count) {
 
 int main(int argc, char** argv) {
   const std::size_t objects = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 4000;
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
   const int delay_ms = argc > 3 ? std::atoi(argv[3]) : 10;
 
   // The store, in a child process: it writes its base address and the index
@@ -146,10 +133,10 @@ int main(int argc, char** argv) {
   }
 
   Stats ours, curl;
-  for (int round = 0; round < rounds; ++round) {
+  auto run_curl = [&] {
     fs::remove_all(dir / "curl");
-    double cpu_before = children_cpu_seconds();
-    auto start = Clock::now();
+    const double cpu_before = cpu_seconds(RUSAGE_CHILDREN);
+    const auto start = Clock::now();
     auto run = vesko::platform::run_captured({"/usr/bin/curl",
                                               {"-s", "--fail", "--parallel", "--parallel-max", "16",
                                                "--create-dirs", "--config", list.string()},
@@ -157,28 +144,33 @@ int main(int argc, char** argv) {
                                               {}},
                                              std::chrono::minutes(10));
     curl.wall.push_back(seconds_since(start));
-    curl.cpu.push_back(children_cpu_seconds() - cpu_before);
-    if (!run || !run->exit.success()) {
-      std::fprintf(stderr, "curl failed\n");
-      return 1;
-    }
-
+    curl.cpu.push_back(cpu_seconds(RUSAGE_CHILDREN) - cpu_before);
+    if (!run || !run->exit.success()) std::fprintf(stderr, "curl failed\n");
+    return run && run->exit.success();
+  };
+  auto run_ours = [&] {
     fs::remove_all(dir / "ours");
     vesko::NullEventSink events;
     reset_self_peak();
-    cpu_before = thread_cpu_seconds();
-    start = Clock::now();
+    const double cpu_before = cpu_seconds(RUSAGE_SELF);  // the store is another process
+    const auto start = Clock::now();
     const auto status =
         vesko::mojang::download_assets(events, services, dir / "ours", "bench", index_url);
     ours.wall.push_back(seconds_since(start));
-    ours.cpu.push_back(thread_cpu_seconds() - cpu_before);
+    ours.cpu.push_back(cpu_seconds(RUSAGE_SELF) - cpu_before);
     ours.peak_kib = std::max(ours.peak_kib, self_peak_kib());
-    if (!status) {
-      std::fprintf(stderr, "download_assets failed: %s\n", status.error().c_str());
-      return 1;
+    if (!status) std::fprintf(stderr, "download_assets failed: %s\n", status.error().c_str());
+    return status.ok();
+  };
+  std::vector<double> ratios;
+  for (int round = 0; round < rounds; ++round) {
+    const bool curl_first = round % 2 == 0;
+    for (std::size_t side : vesko::bench::turning_order(round, 2)) {
+      if (!(side == 0 ? run_curl() : run_ours())) return 1;
     }
-    std::printf("round %d: curl %.3f s, download_assets %.3f s\n", round + 1, curl.wall.back(),
-                ours.wall.back());
+    ratios.push_back(ours.wall.back() / curl.wall.back());
+    std::printf("round %d (%s first): curl %.3f s, download_assets %.3f s\n", round + 1,
+                curl_first ? "curl" : "ours", curl.wall.back(), ours.wall.back());
   }
   rusage children{};
   getrusage(RUSAGE_CHILDREN, &children);
@@ -189,9 +181,7 @@ int main(int argc, char** argv) {
   std::printf("%zu objects, %d ms before each reply, %d rounds\n", objects, delay_ms, rounds);
   print("curl", curl);
   print("download_assets", ours);
-  std::sort(ours.wall.begin(), ours.wall.end());
-  std::sort(curl.wall.begin(), curl.wall.end());
-  const double ratio = ours.wall[ours.wall.size() / 2] / curl.wall[curl.wall.size() / 2];
-  std::printf("median wall ratio %.3f (target <= 1.0)\n", ratio);
-  return ratio <= 1.0 ? 0 : 2;
+  const bool met = vesko::bench::print_ratio("download_assets / curl", ratios, 1.0);
+  std::printf("the machine is shared: compare sides within a round, not across runs\n");
+  return met ? 0 : 2;
 }

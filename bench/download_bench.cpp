@@ -5,8 +5,10 @@
 // its wall time and its CPU time (user and system): ours is this process's
 // (the SHA-1 runs on a second thread, so wall time hides its cost), curl's
 // is the reaped child's. The file is served from a child process, so neither
-// CPU time holds the server's. Target: ours at most 1.25 times curl's wall
-// time (median against median).
+// CPU time holds the server's. After each run the written file is removed and
+// the disk synced, outside the timing, so no run pays for the previous run's
+// write-back. Target: ours at most 1.0 of curl's wall time in the round
+// (min/median/max of the per-round ratio).
 //
 //   build-bench/download_bench [size_mib=1024] [rounds=7]
 #include <httplib.h>
@@ -25,11 +27,18 @@
 #include "commands/downloader/download_file.hpp"
 #include "core/digest.hpp"
 #include "platform/process.hpp"
+#include "round_times.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using vesko::bench::Clock;
+using vesko::bench::cpu_seconds;
+using vesko::bench::seconds_since;
+
+double median(const std::vector<double>& v) {
+  return vesko::bench::spread(v).median;
+}
 namespace fs = std::filesystem;
 
 // The served file: a repeating 1 MiB block of pseudo-random bytes.
@@ -76,25 +85,9 @@ std::pair<pid_t, int> start_server(const std::string& block, std::size_t size) {
   return {pid, port};
 }
 
-double cpu_seconds(int who) {
-  rusage usage{};
-  getrusage(who, &usage);
-  auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 struct Runs {
   std::vector<double> wall, cpu;
 };
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 == 1 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 void print_row(const char* name, const Runs& runs, std::size_t size_mib) {
   auto [wall_min, wall_max] = std::minmax_element(runs.wall.begin(), runs.wall.end());
@@ -127,8 +120,13 @@ int main(int argc, char** argv) {
   auto client = vesko::net::HttpClient::build(vesko::net::main_client);
   vesko::NullEventSink events;
   Runs ours, curl;
-  auto run_curl = [&] {
+  // Drops the written file and lets the disk catch up before the next run.
+  auto settle = [&] {
     fs::remove(dir / "curl.bin");
+    fs::remove(dir / "ours.bin");
+    ::sync();
+  };
+  auto run_curl = [&] {
     const double cpu = cpu_seconds(RUSAGE_CHILDREN);
     const auto start = Clock::now();
     auto run = vesko::platform::run_captured(
@@ -136,10 +134,11 @@ int main(int argc, char** argv) {
         std::chrono::minutes(10));
     curl.wall.push_back(seconds_since(start));
     curl.cpu.push_back(cpu_seconds(RUSAGE_CHILDREN) - cpu);
-    return run && run->exit.success() && fs::file_size(dir / "curl.bin") == size;
+    const bool ok = run && run->exit.success() && fs::file_size(dir / "curl.bin") == size;
+    settle();
+    return ok;
   };
   auto run_ours = [&] {
-    fs::remove(dir / "ours.bin");
     const double cpu = cpu_seconds(RUSAGE_SELF);
     const auto start = Clock::now();
     auto status =
@@ -147,15 +146,20 @@ int main(int argc, char** argv) {
     ours.wall.push_back(seconds_since(start));
     ours.cpu.push_back(cpu_seconds(RUSAGE_SELF) - cpu);
     if (!status) std::fprintf(stderr, "download_file failed: %s\n", status.error().c_str());
+    settle();
     return status.ok();
   };
+  settle();
   int failed = 0;
+  std::vector<double> ratios;
   for (int round = 0; round < rounds && failed == 0; ++round) {
     const bool curl_first = round % 2 == 0;
-    if (curl_first && !run_curl()) failed = 1;
-    if (failed == 0 && !run_ours()) failed = 2;
-    if (failed == 0 && !curl_first && !run_curl()) failed = 1;
+    for (std::size_t side : vesko::bench::turning_order(round, 2)) {
+      if (failed == 0 && side == 0 && !run_curl()) failed = 1;
+      if (failed == 0 && side == 1 && !run_ours()) failed = 2;
+    }
     if (failed == 0) {
+      ratios.push_back(ours.wall.back() / curl.wall.back());
       std::printf(
           "round %d (%s first): curl %.3f s wall %.3f s CPU, download_file %.3f s wall "
           "%.3f s CPU\n",
@@ -171,8 +175,8 @@ int main(int argc, char** argv) {
   std::printf("%zu MiB, %d rounds, min/median/max:\n", size_mib, rounds);
   print_row("curl -s -o", curl, size_mib);
   print_row("download_file+SHA-1", ours, size_mib);
-  const double ratio = median(ours.wall) / median(curl.wall);
-  std::printf("ratio of medians: wall %.2f (target <= 1.25), CPU %.2f\n", ratio,
-              median(ours.cpu) / median(curl.cpu));
-  return ratio <= 1.25 ? 0 : 2;
+  std::printf("ratio of medians: CPU %.2f\n", median(ours.cpu) / median(curl.cpu));
+  const bool met = vesko::bench::print_ratio("download_file / curl", ratios, 1.0);
+  std::printf("the machine is shared: compare sides within a round, not across runs\n");
+  return met ? 0 : 2;
 }

@@ -5,10 +5,14 @@
 //  2. the output pump's lines per second for 100,000 lines written into a
 //     pipe as fast as possible (log append and event per line), beside a bare
 //     reader that only cuts the same bytes into lines.
-// Rounds alternate the two sides; min/median/max of wall time, CPU time of
-// this process beside it.
+// Each round runs both sides of a figure, the first side turning each round
+// (Java's own start-up varies by about 20 %, so only sides of the same round
+// are compared); min/median/max of wall time, of the CPU time of this process
+// beside it, and of the per-round ratio. Target for the first figure:
+// launch_game at most 1.1 of Java started directly. The pump has no target:
+// its ratio shows what the log and the events cost over reading the lines.
 //
-//   build-bench/launch_bench [rounds=5] [lines=100000]
+//   build-bench/launch_bench [rounds=9] [lines=100000]
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -25,6 +29,7 @@
 #include "commands/launcher/launch_game.hpp"
 #include "commands/launcher/session.hpp"
 #include "platform/process.hpp"
+#include "round_times.hpp"
 #include "support/temp_dir.hpp"
 
 #ifndef VESKO_FAKE_GAME_JAR
@@ -36,36 +41,16 @@ int main() {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace vesko::bench;
 namespace fs = std::filesystem;
 using vesko::testing::TempDir;
 using vesko::testing::write_file;
 
-double cpu_seconds() {
-  rusage r{};
-  ::getrusage(RUSAGE_SELF, &r);
-  return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
-         static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
-}
-
-struct Series {
-  std::vector<double> wall;
-  std::vector<double> cpu;
-  void print(const char* name, const char* unit, double scale) const {
-    auto w = wall;
-    auto c = cpu;
-    std::sort(w.begin(), w.end());
-    std::sort(c.begin(), c.end());
-    std::printf("%-34s wall min %9.1f median %9.1f max %9.1f %s | cpu median %7.1f ms\n", name,
-                w.front() * scale, w[w.size() / 2] * scale, w.back() * scale, unit,
-                c[c.size() / 2] * 1e3);
-  }
-};
-
-// Records when the first event arrived.
+// Records when the first "minecraft-log" event arrived.
 class FirstEventSink final : public vesko::EventSink {
  public:
-  void emit(std::string_view, std::string) override {
+  void emit(std::string_view event, std::string) override {
+    if (event != "minecraft-log") return;
     if (!seen_.exchange(true)) at_ = Clock::now();
   }
   std::optional<Clock::time_point> first() const {
@@ -103,7 +88,13 @@ double launch_to_first_event(const fs::path& instance) {
                                          std::nullopt};
   const auto start = Clock::now();
   (void)vesko::launcher::launch_game(request, context);  // the game ends at once: a failure
-  while (!sink->first()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (!sink->first()) {
+    if (Clock::now() - start > std::chrono::seconds(60)) {
+      std::fputs("no minecraft-log event within 60 s\n", stderr);
+      std::exit(1);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   return std::chrono::duration<double>(*sink->first() - start).count();
 }
 
@@ -153,61 +144,75 @@ double pipe_run(const std::string& bytes, Reader read) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 9;
   const std::size_t lines = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 100000;
 
   TempDir dir;
   make_instance(dir.path());
-  Series launch, direct;
+  Side direct{"java started directly: first byte", {}, {}};
+  Side launch{"launch_game: first minecraft-log", {}, {}};
   for (int r = 0; r < rounds; ++r) {
-    double c0 = cpu_seconds();
-    direct.wall.push_back(java_to_first_byte(dir.path()));
-    direct.cpu.push_back(cpu_seconds() - c0);
-    c0 = cpu_seconds();
-    launch.wall.push_back(launch_to_first_event(dir.path()));
-    launch.cpu.push_back(cpu_seconds() - c0);
+    for (std::size_t side : turning_order(r, 2)) {
+      const double c0 = cpu_seconds(RUSAGE_SELF);
+      if (side == 0) {
+        const double wall = java_to_first_byte(dir.path());
+        direct.add(wall, cpu_seconds(RUSAGE_SELF) - c0);
+      } else {
+        const double wall = launch_to_first_event(dir.path());
+        launch.add(wall, cpu_seconds(RUSAGE_SELF) - c0);
+      }
+    }
   }
-  std::printf("time to the first game output line, %d rounds\n", rounds);
-  direct.print("java started directly: first byte", "ms", 1e3);
-  launch.print("launch_game: first minecraft-log", "ms", 1e3);
+  std::printf(
+      "time to the first game output line, %d rounds, order turning "
+      "(wall and CPU of this process, min / median / max)\n",
+      rounds);
+  direct.print();
+  launch.print();
+  const bool met = print_ratio("launch_game / java directly", round_ratios(launch, direct), 1.1);
 
   const std::string bytes = burst(lines);
-  Series pump, bare;
+  Side bare{"bare reader (lines only)", {}, {}};
+  Side pump{"pump (log append + event per line)", {}, {}};
   for (int r = 0; r < rounds; ++r) {
-    double c0 = cpu_seconds();
-    bare.wall.push_back(pipe_run(bytes, [&](int fd) {
-      vesko::platform::LineSplitter splitter;
-      std::size_t n = 0;
-      char buffer[8192];
-      ssize_t got;
-      while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
-        splitter.feed({buffer, static_cast<std::size_t>(got)}, [&](std::string_view) { ++n; });
+    for (std::size_t side : turning_order(r, 2)) {
+      const double c0 = cpu_seconds(RUSAGE_SELF);
+      if (side == 0) {
+        const double wall = pipe_run(bytes, [&](int fd) {
+          vesko::platform::LineSplitter splitter;
+          std::size_t n = 0;
+          char buffer[8192];
+          ssize_t got;
+          while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
+            splitter.feed({buffer, static_cast<std::size_t>(got)}, [&](std::string_view) { ++n; });
+          }
+          ::close(fd);
+          if (n != lines) std::abort();
+        });
+        bare.add(wall, cpu_seconds(RUSAGE_SELF) - c0);
+      } else {
+        TempDir logs;
+        CountingSink sink;
+        const double wall = pipe_run(bytes, [&](int fd) {
+          vesko::launcher::pump_game_output(fd, "[stdout] ", sink, logs / "game.log");
+        });
+        pump.add(wall, cpu_seconds(RUSAGE_SELF) - c0);
+        if (sink.count != lines) std::abort();
       }
-      ::close(fd);
-      if (n != lines) std::abort();
-    }));
-    bare.cpu.push_back(cpu_seconds() - c0);
-    c0 = cpu_seconds();
-    TempDir logs;
-    CountingSink sink;
-    pump.wall.push_back(pipe_run(bytes, [&](int fd) {
-      vesko::launcher::pump_game_output(fd, "[stdout] ", sink, logs / "game.log");
-    }));
-    pump.cpu.push_back(cpu_seconds() - c0);
-    if (sink.count != lines) std::abort();
+    }
   }
-  std::printf("%zu lines through a pipe, %d rounds (lines per second = lines / wall)\n", lines,
-              rounds);
-  bare.print("bare reader (lines only)", "ms", 1e3);
-  pump.print("pump (log append + event per line)", "ms", 1e3);
-  auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  };
+  std::printf("\n%zu lines through a pipe, %d rounds, order turning\n", lines, rounds);
+  bare.print();
+  pump.print();
+  const auto ratios = vesko::bench::spread(round_ratios(pump, bare));
+  std::printf(
+      "pump / bare reader: per-round wall ratio min %.3f median %.3f max %.3f (no target)\n",
+      ratios.min, ratios.median, ratios.max);
   std::printf("pump: %.0f lines/s (median); bare reader: %.0f lines/s\n",
-              static_cast<double>(lines) / median(pump.wall),
-              static_cast<double>(lines) / median(bare.wall));
-  return 0;
+              static_cast<double>(lines) / vesko::bench::spread(pump.wall).median,
+              static_cast<double>(lines) / vesko::bench::spread(bare.wall).median);
+  std::printf("the machine is shared: compare sides within a round, not across runs\n");
+  return met ? 0 : 2;
 }
 
 #endif  // VESKO_FAKE_GAME_JAR

@@ -9,9 +9,23 @@ web and network processes):
   starting 10 s after start, as a share of one core;
 - memory: the sum of every process's proportional set size (Pss) at 10 s.
 
-Two screens: the sign-in card (a new user: no stored session, the real
-launcher binary) and the home screen (the launcher against the loopback fake
-site with a stored session, three packs). Rounds alternate the screens.
+Four programs, each round running every one once, the first turning each
+round:
+
+- sign-in: the sign-in card (a new user: no stored session, the real launcher
+  binary);
+- home: the home screen (the launcher against the loopback fake site with a
+  stored session, three packs);
+- sign-in, told GPU: the real launcher on the sign-in card with its page told
+  that a graphics processor draws it, while WebKit still draws in software:
+  the launcher runs in a mount namespace of its own where /dev/dri holds a
+  render node it can open (an empty file), so its endless animations run as on
+  a desktop with a render node. This row is the cost of that path; it needs
+  the right to mount (root or CAP_SYS_ADMIN) and fails plainly without it;
+- bare, static page: the reference, a bare WebKitGTK window of the same size
+  (vesko_bare_window --static) showing a small static page.
+
+Targets: at most 5 % of one core and 400 MiB of Pss on sign-in and home.
 
 usage: run_idle_bench.py <build dir> [rounds] [--wait S] [--span S]
 """
@@ -73,21 +87,49 @@ def measure(command, env, wait, span):
         shutil.rmtree(home, ignore_errors=True)
 
 
+# Runs the rest of its arguments with a render node in /dev/dri that only this
+# mount namespace sees: /dev overlaid by a folder holding dri/renderD128 (an
+# empty file), the real /dev/shm bound back on top. Nothing outside changes.
+TOLD_GPU = """set -e
+mount --bind /dev/shm "$1/shm"
+mount -t overlay overlay -o lowerdir=/dev,upperdir="$1/up",workdir="$1/work" /dev
+mount --bind "$1/shm" /dev/shm
+shift
+exec "$@"
+"""
+
+
+def told_gpu(command, scratch):
+    for sub in ("shm", "up/dri", "work"):
+        os.makedirs(os.path.join(scratch, sub), exist_ok=True)
+    open(os.path.join(scratch, "up", "dri", "renderD128"), "w").close()
+    return ["unshare", "--mount", "--propagation", "private", "sh", "-c", TOLD_GPU, "sh", scratch] + command
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
-    parser.add_argument("rounds", nargs="?", type=int, default=3)
+    parser.add_argument("rounds", nargs="?", type=int, default=7)
     parser.add_argument("--wait", type=float, default=10.0)
     parser.add_argument("--span", type=float, default=20.0)
     args = parser.parse_args()
     build = os.path.abspath(args.build)
+    scratch = tempfile.mkdtemp(prefix="vesko-idle-gpu-")
     screens = {
         "sign-in": [os.path.join(build, "vesko-launcher")],
         "home": [os.path.join(build, "vesko_fake_site_launcher"), "--signed-in"],
+        "sign-in, told GPU": told_gpu([os.path.join(build, "vesko-launcher")], scratch),
+        "bare, static page": [os.path.join(build, "vesko_bare_window"), "--static"],
     }
-    for command in screens.values():
-        if not os.access(command[0], os.X_OK):
-            sys.exit(f"missing {command[0]} (build with VESKO_BUILD_TESTS=ON)")
+    for name, command in screens.items():
+        program = command[-1] if name == "sign-in, told GPU" else command[0]
+        if not os.access(program, os.X_OK):
+            sys.exit(f"missing {program} (build with VESKO_BUILD_TESTS=ON and VESKO_BUILD_BENCH=ON)")
+    check = subprocess.run(told_gpu(["test", "-r", "/dev/dri/renderD128"], scratch),
+                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    if check.returncode != 0:
+        sys.exit("cannot give the launcher a render node of its own (needs the right to mount): "
+                 + check.stderr.strip())
     xvfb, display = start_xvfb(1920, 1080)
     env = session_env(display, tempfile.gettempdir())
     wm = None
@@ -96,27 +138,33 @@ def main():
                               stderr=subprocess.DEVNULL)
         time.sleep(0.5)
     try:
-        results = {name: [] for name in screens}
-        for _ in range(args.rounds):
-            for name, command in screens.items():
-                results[name].append(measure(command, env, args.wait, args.span))
+        names = list(screens)
+        results = {name: [] for name in names}
+        for r in range(args.rounds):
+            for name in names[r % len(names):] + names[:r % len(names)]:
+                results[name].append(measure(screens[name], env, args.wait, args.span))
     finally:
+        shutil.rmtree(scratch, ignore_errors=True)
         if wm is not None:
             wm.terminate()
             wm.wait()
         xvfb.terminate()
         xvfb.wait()
-    print(f"{args.rounds} rounds, Xvfb{' + openbox' if wm else ''}, CPU over {args.span:.0f} s from "
+    print(f"{args.rounds} rounds (order turning), Xvfb{' + openbox' if wm else ''}, CPU over {args.span:.0f} s from "
           f"{args.wait:.0f} s after start, Pss at {args.wait:.0f} s; "
           f"WEBKIT_DISABLE_DMABUF_RENDERER={os.environ.get('WEBKIT_DISABLE_DMABUF_RENDERER', 'unset')}")
-    print(f"{'screen':8} {'CPU % of one core (min / median / max)':>40} {'CPU s':>7} {'Pss MiB (min / median / max)':>30} {'procs':>6}")
+    print(f"{'screen':18} {'CPU % of one core (min / median / max)':>40} {'CPU s':>7} {'Pss MiB (min / median / max)':>30} {'procs':>6}")
     for name, rows in results.items():
         cpu = [r[0] for r in rows]
         pss = [r[3] for r in rows]
-        print(f"{name:8} {min(cpu):12.1f} / {statistics.median(cpu):6.1f} / {max(cpu):6.1f}      "
+        print(f"{name:18} {min(cpu):12.1f} / {statistics.median(cpu):6.1f} / {max(cpu):6.1f}      "
               f"{statistics.median(r[1] for r in rows):7.2f} "
               f"{min(pss):12.0f} / {statistics.median(pss):5.0f} / {max(pss):5.0f} "
               f"{statistics.median(r[4] for r in rows):6.0f}")
+
+    print("target: sign-in and home at most 5 % of one core and 400 MiB Pss; the told-GPU row has "
+          "no target (the cost of running animations drawn in software); the machine is shared: "
+          "compare rows of the same run")
 
 
 if __name__ == "__main__":

@@ -4,19 +4,27 @@
 The programs run one after another in rounds, the order turning each round,
 under a private Xvfb with no window manager. For each run: the time from just
 before the program is started to its window being mapped (the moment it
-appears, seen by vesko_map_watch on the root window) and to its page's
-load-finished; the CPU time of its whole process tree (UI, web and network
-processes) at load-finished; and the memory of that tree one second later:
-the sum of each process's peak resident set (VmHWM) and of its proportional
-set size (Pss), read from /proc.
+appears, seen by vesko_map_watch on the root window, which needs nothing from
+the program) and, where the program reports it, to its page's load-finished;
+then, one second after the later of the two, the CPU time of its whole
+process tree (UI, web and network processes) and its memory: the sum of each
+process's peak resident set (VmHWM) and of its proportional set size (Pss),
+read from /proc.
 
-The bare window loads the launcher's own embedded front end through the same
-app:// scheme handler ("bare, same front end"), and once a small static page
-("bare, static page").
+The launcher measured is the shipped vesko-launcher as built. It does not
+report load-finished; vesko_startup_probe (the same launcher printing the
+moment its page has loaded) runs in the same rounds for that column. The bare
+window loads the launcher's own embedded front end through the same app://
+scheme handler ("bare, same front end"), and once a small static page ("bare,
+static page").
 
-usage: run_startup_bench.py <build dir with VESKO_BUILD_BENCH=ON> [rounds] [other probe]
-With another build's vesko_startup_probe given, that launcher runs in the
-same rounds too ("other launcher"), for a before/after comparison.
+Target: the shipped launcher's mapped time at most 1.05 of the bare window
+with the same front end, in the same round (min / median / max of the
+per-round ratio).
+
+usage: run_startup_bench.py <build dir with VESKO_BUILD_BENCH=ON> [rounds] [other launcher]
+With another build's vesko-launcher given, that launcher runs in the same
+rounds too ("other launcher"), for a before/after comparison.
 """
 import os
 import shutil
@@ -61,7 +69,7 @@ def stamp(stream, word, program):
     return int(line.split()[1])
 
 
-def measure(build, command, env):
+def measure(build, command, env, reports_load):
     home = tempfile.mkdtemp(prefix="vesko-bench-")
     run_env = dict(env, HOME=home, XDG_DATA_HOME=home + "/data", XDG_CACHE_HOME=home + "/cache",
                    XDG_CONFIG_HOME=home + "/config")
@@ -72,17 +80,18 @@ def measure(build, command, env):
         if watch.stdout.readline().strip() != "ready":
             raise RuntimeError("vesko_map_watch did not start")
         start = time.monotonic_ns()
-        proc = subprocess.Popen(command, env=run_env, stdout=subprocess.PIPE,
+        proc = subprocess.Popen(command, env=run_env,
+                                stdout=subprocess.PIPE if reports_load else subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL, text=True)
-        loaded = stamp(proc.stdout, "load-finished", command[0])
+        mapped = stamp(watch.stdout, "mapped", "vesko_map_watch")
+        loaded = stamp(proc.stdout, "load-finished", command[0]) if reports_load else None
+        time.sleep(max(0.0, 1.0 - (time.monotonic_ns() - max(mapped, loaded or 0)) / 1e9))
         pids = [proc.pid] + descendants(proc.pid)
         cpu = sum(cpu_ms(p) for p in pids)
-        mapped = stamp(watch.stdout, "mapped", "vesko_map_watch")
-        time.sleep(1.0)
-        pids = [proc.pid] + descendants(proc.pid)
         hwm = sum(kib(f"/proc/{p}/status", "VmHWM") for p in pids) / 1024
         pss = sum(kib(f"/proc/{p}/smaps_rollup", "Pss") for p in pids) / 1024
-        return (mapped - start) / 1e6, (loaded - start) / 1e6, cpu, hwm, pss, len(pids)
+        load_ms = (loaded - start) / 1e6 if loaded is not None else None
+        return (mapped - start) / 1e6, load_ms, cpu, hwm, pss, len(pids)
     finally:
         if proc is not None:
             kill_tree(proc)
@@ -91,15 +100,24 @@ def measure(build, command, env):
         shutil.rmtree(home, ignore_errors=True)
 
 
+def spread(values):
+    return min(values), statistics.median(values), max(values)
+
+
 def main():
     build = os.path.abspath(sys.argv[1])
-    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 7
+    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 9
     bare = os.path.join(build, "vesko_bare_window")
-    programs = {"vesko-launcher": [os.path.join(build, "vesko_startup_probe")],
-                "bare, same front end": [bare],
-                "bare, static page": [bare, "--static"]}
+    # name: (command, whether it prints load-finished)
+    programs = {"vesko-launcher": ([os.path.join(build, "vesko-launcher")], False),
+                "launcher probe": ([os.path.join(build, "vesko_startup_probe")], True),
+                "bare, same front end": ([bare], True),
+                "bare, static page": ([bare, "--static"], True)}
     if len(sys.argv) > 3:
-        programs["other launcher"] = [os.path.abspath(sys.argv[3])]
+        programs["other launcher"] = ([os.path.abspath(sys.argv[3])], False)
+    for command, _ in programs.values():
+        if not os.access(command[0], os.X_OK):
+            sys.exit(f"missing {command[0]} (build with VESKO_BUILD_BENCH=ON)")
     xvfb, display = start_xvfb(1920, 1080)
     env = dict(os.environ, DISPLAY=display, NO_AT_BRIDGE="1", GDK_BACKEND="x11",
                DBUS_SESSION_BUS_ADDRESS="disabled:")
@@ -108,40 +126,44 @@ def main():
     try:
         results = {name: [] for name in names}
         for name in names:  # warm-up
-            measure(build, programs[name], env)
+            measure(build, programs[name][0], env, programs[name][1])
         for r in range(rounds):
             order = names[r % len(names):] + names[:r % len(names)]
             for name in order:
-                results[name].append(measure(build, programs[name], env))
+                results[name].append(measure(build, programs[name][0], env, programs[name][1]))
     finally:
         xvfb.terminate()
         xvfb.wait()
     print(f"{rounds} rounds (after a warm-up), order turning each round, Xvfb, "
           f"WEBKIT_DISABLE_DMABUF_RENDERER={os.environ.get('WEBKIT_DISABLE_DMABUF_RENDERER', 'unset')}")
-    print("min / median / max of each column")
+    print("min / median / max of each column; CPU and memory one second after the window is mapped "
+          "and the page loaded")
     print(f"{'program':22}" + "".join(f"{c:>22}" for c in COLUMNS))
-    medians = {}
     for name, rows in results.items():
         cells = []
         for i in range(len(COLUMNS)):
-            column = [r[i] for r in rows]
-            cells.append(f"{min(column):.0f}/{statistics.median(column):.0f}/{max(column):.0f}")
-        medians[name] = [statistics.median(r[i] for r in rows) for i in range(len(COLUMNS))]
+            column = [r[i] for r in rows if r[i] is not None]
+            cells.append("%.0f/%.0f/%.0f" % spread(column) if column else "-")
         print(f"{name:22}" + "".join(f"{c:>22}" for c in cells))
-    ours = medians["vesko-launcher"]
-    for name, m in medians.items():
-        if name != "vesko-launcher":
-            print(f"ratio of medians, launcher / {name}: mapped {ours[0] / m[0]:.2f}, "
-                  f"load-finished {ours[1] / m[1]:.2f}, CPU {ours[2] / m[2]:.2f}, "
-                  f"VmHWM {ours[3] / m[3]:.2f}, Pss {ours[4] / m[4]:.2f}")
-    # On a busy machine the fastest run is the one least disturbed.
-    fastest = {name: [min(r[i] for r in rows) for i in range(2)] for name, rows in results.items()}
-    for name, m in fastest.items():
-        if name != "vesko-launcher":
-            print(f"ratio of minimums, launcher / {name}: mapped "
-                  f"{fastest['vesko-launcher'][0] / m[0]:.2f}, load-finished "
-                  f"{fastest['vesko-launcher'][1] / m[1]:.2f}")
-    print("target: mapped ratio against the same front end <= 1.05")
+
+    def ratios(ours, reference, column):
+        return [a[column] / b[column] for a, b in zip(results[ours], results[reference])]
+
+    for ours, reference, column, what in (
+            ("vesko-launcher", "bare, same front end", 0, "mapped"),
+            ("vesko-launcher", "bare, static page", 0, "mapped"),
+            ("vesko-launcher", "bare, same front end", 2, "CPU"),
+            ("vesko-launcher", "bare, same front end", 4, "Pss"),
+            ("launcher probe", "bare, same front end", 1, "load-finished"),
+            ("vesko-launcher", "launcher probe", 0, "mapped"),
+            ("vesko-launcher", "other launcher", 0, "mapped")):
+        if ours in results and reference in results:
+            print(f"{ours} / {reference}: per-round {what} ratio min / median / max "
+                  "%.2f / %.2f / %.2f" % spread(ratios(ours, reference, column)))
+    met = statistics.median(ratios("vesko-launcher", "bare, same front end", 0)) <= 1.05
+    print("target: vesko-launcher's mapped time at most 1.05 of the bare window with the same front "
+          f"end (median of the per-round ratio): {'met' if met else 'NOT met'}; the machine is "
+          "shared: compare programs of the same round")
 
 
 if __name__ == "__main__":
