@@ -119,7 +119,7 @@ Status install_forge_loader(EventSink& events, const net::HttpClient& client,
   const fs::path profiles_file = instance / kLauncherProfilesFile;
   std::error_code ec;
   if (!fs::exists(profiles_file, ec)) {
-    if (Status s = write_whole_file(profiles_file, launcher_profiles_json()); !s) return s;
+    if (Status s = replace_file(profiles_file, launcher_profiles_json()); !s) return s;
   }
 
   const DownloadTarget installer{default_forge_installer_url(endpoints, pack),
@@ -148,7 +148,7 @@ Status install_forge_loader(EventSink& events, const net::HttpClient& client,
     return fail("Forge installer completed, but " + utf8::decode_lossy(profile.string()) +
                 " was not created.");
   }
-  return write_whole_file(marker, stamp);
+  return replace_file(marker, stamp);
 }
 
 std::string process_output_text(std::string_view bytes) {
