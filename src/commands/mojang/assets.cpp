@@ -51,7 +51,7 @@ std::uint64_t download_asset_objects(EventSink& events, const AssetServices& ser
                                      const net::HttpClient& client, const fs::path& objects,
                                      const std::vector<MissingAssetObject>& missing,
                                      std::uint64_t total) {
-  std::vector<std::string> urls;
+  std::vector<net::Fetch> fetches;
   std::vector<const MissingAssetObject*> fetched;
   for (const auto& object : missing) {
     if (!is_asset_hash(object.hash)) {
@@ -59,12 +59,13 @@ std::uint64_t download_asset_objects(EventSink& events, const AssetServices& ser
                  object.hash + "\"");
       continue;
     }
-    urls.push_back(net::asset_object_url(services.endpoints, object.hash));
+    // No more bytes are held than the index says the object has.
+    fetches.push_back({net::asset_object_url(services.endpoints, object.hash), object.size});
     fetched.push_back(&object);
   }
   std::uint64_t stored = 0;
   net::fetch_all(
-      client, urls, services.concurrency, [&](std::size_t index, Result<net::Response> outcome) {
+      client, fetches, services.concurrency, [&](std::size_t index, Result<net::Response> outcome) {
         const MissingAssetObject& object = *fetched[index];
         if (!outcome) {
           error_line("Failed to connect for asset " + object.name + ": " + outcome.error());
@@ -134,6 +135,11 @@ Status download_assets(EventSink& events, const AssetServices& services, const f
   for (const auto& [name, object] : index->objects) {
     std::error_code ec;
     if (is_asset_hash(object.hash) && fs::exists(object_file(objects, object.hash), ec)) continue;
+    if (object.size > std::numeric_limits<std::uint64_t>::max() - total) {
+      return fail("Asset index " + std::string(index_id) + " lists more than " +
+                  std::to_string(std::numeric_limits<std::uint64_t>::max()) +
+                  " bytes of missing objects");
+    }
     missing.push_back({std::string(name), std::string(object.hash), object.size});
     total += object.size;
   }
