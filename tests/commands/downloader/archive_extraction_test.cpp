@@ -61,7 +61,7 @@ TEST(ArchiveExtraction, EachRoutinePlacesAndSkipsEntriesByItsRules) {
        extract_modpack_archive,
        named({"Config/a.toml", "options.txt", "sub/options.txt", "saves/w/level.dat", "mods/x.jar",
               "config\\", "../evil.txt", "mods/../../evil.txt"}),
-       {"Config/", "Config/a.toml", "options.txt", "mods/", "mods/x.jar", "config/"}},
+       {"config/", "config/a.toml", "options.txt", "mods/", "mods/x.jar"}},
       {"mods archive keeps jar files only",
        extract_mod_jars,
        named({"mods/", "mods/a.jar", "b.jar", "mods/readme.txt", "mods/C.JAR", "mods/sub/c.jar",

@@ -2,6 +2,8 @@
 // the skin loader mod and the natives, against the loopback world.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "commands/downloader/native_libraries.hpp"
 #include "commands/downloader/pack_archive.hpp"
 #include "commands/downloader/skin_loader_mod.hpp"
@@ -85,6 +87,52 @@ TEST_F(PackSteps, InstanceArchiveFailures) {
   EXPECT_FALSE(fs::exists(instance_ / "options.txt"));
   EXPECT_TRUE(fs::exists(instance_ / "config/a.toml"));
   EXPECT_FALSE(fs::exists(instance_ / kInstanceMarker));
+}
+
+TEST_F(PackSteps, InstanceArchiveEntriesLandInTheManagedFoldersOwnNames) {
+  auto pack = world_.forge_pack();
+  const auto archive = world_.publish_zip(
+      "/files/packs/cased.zip",
+      {{"Mods/a.jar", "a"}, {"CONFIG/x.toml", "x"}, {"Options.TXT", "o"}, {"mods/b.jar", "b"}});
+  pack.archive_url = archive.url;
+  pack.archive_sha1 = archive.sha1;
+  const Status status = install_pack_archive(events_, client_, pack, instance_);
+  ASSERT_TRUE(status.ok()) << status.error();
+  std::set<std::string> names;
+  for (const auto& item : fs::directory_iterator(instance_)) names.insert(item.path().filename());
+  EXPECT_EQ(names, (std::set<std::string>{"config", "downloads", "mods", "options.txt",
+                                          std::string(kInstanceMarker)}));
+  EXPECT_EQ(read_file(instance_ / "mods/a.jar"), "a");
+  EXPECT_EQ(read_file(instance_ / "mods/b.jar"), "b");
+  EXPECT_EQ(read_file(instance_ / "config/x.toml"), "x");
+  EXPECT_EQ(read_file(instance_ / "options.txt"), "o");
+}
+
+TEST_F(PackSteps, AManagedFolderThatIsALinkGoesButNotWhatItPointsTo) {
+  const struct {
+    const char* name;
+    formats::LauncherPack pack;
+    const char* jar;
+    bool manages_shaderpacks;
+  } cases[] = {{"whole-instance archive", world_.forge_pack(), "create.jar", true},
+               {"mods archive", world_.fabric_pack(), "sodium.jar", false}};
+  for (const auto& c : cases) {
+    // A player's shader packs and mods kept elsewhere and linked in.
+    for (const char* shared : {"shaderpacks", "mods"}) {
+      fs::remove_all(instance_ / shared);
+      write_file(dir_ / "shared" / shared / "mine.zip", "player's");
+      fs::create_directory_symlink(dir_ / "shared" / shared, instance_ / shared);
+    }
+    fs::remove(instance_ / kInstanceMarker);
+    const Status status = install_pack_archive(events_, client_, c.pack, instance_);
+    ASSERT_TRUE(status.ok()) << c.name << ": " << status.error();
+    EXPECT_FALSE(fs::is_symlink(instance_ / "mods")) << c.name;
+    EXPECT_TRUE(fs::exists(instance_ / "mods" / c.jar)) << c.name;
+    EXPECT_EQ(fs::is_symlink(instance_ / "shaderpacks"), !c.manages_shaderpacks) << c.name;
+    for (const char* shared : {"shaderpacks", "mods"}) {
+      EXPECT_EQ(read_file(dir_ / "shared" / shared / "mine.zip"), "player's") << shared;
+    }
+  }
 }
 
 TEST_F(PackSteps, PickSkinLoaderFile) {
