@@ -4,6 +4,7 @@
 #include "commands/downloader/path_rules.hpp"
 #include "core/utf8.hpp"
 #include "formats/json_value.hpp"
+#include "net/percent_encode.hpp"
 #include "platform/process.hpp"
 
 namespace vesko::downloader {
@@ -63,7 +64,8 @@ Result<std::vector<DownloadTarget>> install_fabric_loader(const net::Endpoints& 
                                                           const net::ClientSettings& settings,
                                                           const LauncherPack& pack) {
   const std::string url = endpoints.fabric_meta_base + "/v2/versions/loader/" +
-                          pack.minecraft_version + "/" + pack.loader_version + "/profile/json";
+                          net::percent_encode(pack.minecraft_version) + "/" +
+                          net::percent_encode(pack.loader_version) + "/profile/json";
   auto client = net::HttpClient::build(settings);
   if (!client) return std::move(client).take_error();
   auto response = client->send(net::Request::get(url));

@@ -182,6 +182,17 @@ TEST_F(PackSteps, SkinLoaderFolderTestsAndTexts) {
   EXPECT_FALSE(fs::exists(instance_ / "mods"));
 }
 
+TEST_F(PackSteps, TheSkinLoaderQueryKeepsTheGameVersionOneValue) {
+  auto pack = world_.fabric_pack();
+  pack.minecraft_version = "1.20 pre#1\"]&loaders=[\"forge";
+  world_.files().on("GET", "/modrinth/v2/project/idMHQ4n2/version", fakes::Reply::json(200, "[]"));
+  (void)install_custom_skin_loader(events_, client_, world_.endpoints(), pack, instance_);
+  ASSERT_EQ(world_.files().requests().size(), 1u);
+  EXPECT_EQ(world_.files().requests()[0].target,
+            "/modrinth/v2/project/idMHQ4n2/version?game_versions=[%221.20%20pre%231%22%5D%26"
+            "loaders%3D%5B%22forge%22]&loaders=[%22fabric%22]");
+}
+
 class Natives : public PackSteps {
  protected:
   Natives() {
