@@ -65,6 +65,11 @@ foreach(dir ${VESKO_TEST_DIRS})
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60)
 endforeach()
 
+# The libcurl fault tests put a failing stand-in in place of a libcurl call.
+if(TARGET test_net_faults)
+  target_link_options(test_net_faults PRIVATE -Wl,--wrap=curl_multi_add_handle)
+endif()
+
 # Tests that are scripts rather than GoogleTest executables register
 # themselves from tests/scripts.cmake, if present.
 include(${CMAKE_SOURCE_DIR}/tests/scripts.cmake OPTIONAL)

@@ -1,6 +1,7 @@
 #include "net/curl_easy.hpp"
 
 #include <mutex>
+#include <new>
 
 #include "net/http_errors.hpp"
 
@@ -58,6 +59,16 @@ std::string failure_before_head(CURL* e, CURLcode code, const std::string& url) 
       return redirects > 0 ? redirect_error(where) : builder_error(url);
     default:
       return send_error(where);
+  }
+}
+
+std::string fault_text(const std::exception_ptr& fault, const std::string& url) {
+  try {
+    std::rethrow_exception(fault);
+  } catch (const std::bad_alloc&) {
+    return out_of_memory_error(url);
+  } catch (...) {
+    return internal_error(url);
   }
 }
 

@@ -59,6 +59,8 @@ struct Transfer {
   bool block_has_location = false;
   std::optional<ResponseHead> head;
   std::optional<Error> handler_error;
+  // An exception caught inside a callback (see without_exceptions).
+  std::exception_ptr fault;
 
   // Hands the final head to the caller; false when the handler refused it.
   bool deliver_head(long status) {
@@ -85,9 +87,7 @@ struct Transfer {
   }
 };
 
-std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* t = static_cast<Transfer*>(user);
-  const std::size_t length = size * count;
+std::size_t read_header(Transfer* t, char* data, std::size_t length) {
   const std::string_view line(data, length);
   if (t->head) return length;  // trailers after the final head are not kept
   if (istarts_with(line, "HTTP/")) {
@@ -119,9 +119,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   return length;
 }
 
-std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* t = static_cast<Transfer*>(user);
-  const std::size_t length = size * count;
+std::size_t read_body(Transfer* t, char* data, std::size_t length) {
   if (!t->head) {
     long status = 0;
     curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
@@ -135,6 +133,16 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     }
   }
   return length;
+}
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  return detail::without_exceptions(t->fault, [&] { return read_header(t, data, size * count); });
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  return detail::without_exceptions(t->fault, [&] { return read_body(t, data, size * count); });
 }
 
 Streamed failed(std::optional<ResponseHead> head, std::string text) {
@@ -264,6 +272,7 @@ Streamed HttpClient::stream(const Request& request, const StreamHandlers& handle
 
   const CURLcode code = curl_easy_perform(e);
 
+  if (t.fault) return failed(std::move(t.head), detail::fault_text(t.fault, url));
   if (t.handler_error) {
     Streamed out;
     out.head = std::move(t.head);
@@ -296,6 +305,9 @@ Result<Response> HttpClient::send(const Request& request) const {
   std::string body;
   StreamHandlers handlers;
   handlers.on_chunk = [&](std::string_view bytes) -> Status {
+    if (bytes.size() > request.max_body - body.size()) {
+      return fail(body_too_large_error(request.url, request.max_body));
+    }
     body.append(bytes);
     return {};
   };

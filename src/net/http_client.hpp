@@ -11,7 +11,9 @@
 //     auto response = client->send(request);
 //     if (!response) ...    // no response: "error sending request for url (…)" and the like
 //     response->head.status, response->head.header("content-type"), status_text(...)
-//     if (!response->body) ... // the head came, the body did not: "request or response body error"
+//     if (!response->body) ... // the head came, the body did not: "request or response body
+//     error",
+//                              // or it was longer than request.max_body (64 MiB unless set)
 //
 //   Streamed (files): the head first, then the body piece by piece:
 //     net::StreamHandlers handlers;
@@ -19,7 +21,9 @@
 //     handlers.on_chunk = [&](std::string_view bytes) -> Status { ... };
 //     net::Streamed out = client->stream(request, handlers);
 //     out.head: set once the head arrived; out.status: ok, the client's failure text,
-//     or (out.handler_failed) the text a handler returned, unchanged.
+//     or (out.handler_failed) the text a handler returned, unchanged. A handler
+//     that throws, or memory running out, ends the transfer with a failure text;
+//     no exception ever leaves libcurl's callbacks.
 //
 // Rules every request follows: only http and https addresses are requested or
 // followed, at most `max_redirects` redirects, TLS peer and host checks on, no
@@ -43,6 +47,10 @@ namespace vesko::net {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
+// The most body bytes a whole-body read holds in memory unless its request
+// says otherwise: far above any document the launcher reads whole.
+inline constexpr std::uint64_t kMaxWholeBody = std::uint64_t{64} << 20;
+
 // The first value of header `name` (compared case-insensitively), if any.
 std::optional<std::string_view> find_header(const Headers& headers, std::string_view name);
 
@@ -52,6 +60,10 @@ struct Request {
   Headers headers;
   // Sent as the body when present (a POST without one sends an empty body).
   std::optional<std::string> body;
+  // `send` only: a longer response body fails ("response body larger than
+  // N bytes for url (...)") instead of being held in memory. Streamed bodies
+  // never are held whole, whatever their length.
+  std::uint64_t max_body = kMaxWholeBody;
 
   static Request get(std::string url);
   // A POST with `body`, sent with the given content type.

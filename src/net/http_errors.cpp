@@ -25,4 +25,16 @@ std::string builder_error(std::string_view url) {
   return for_url(kBuilderError, url);
 }
 
+std::string body_too_large_error(std::string_view url, std::uint64_t limit) {
+  return for_url("response body larger than " + std::to_string(limit) + " bytes", url);
+}
+
+std::string out_of_memory_error(std::string_view url) {
+  return for_url("out of memory while reading the response", url);
+}
+
+std::string internal_error(std::string_view url) {
+  return for_url("internal error while reading the response", url);
+}
+
 }  // namespace vesko::net

@@ -3,6 +3,7 @@
 // or bodies, only the address.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,5 +22,11 @@ std::string send_error(std::string_view url);
 std::string redirect_error(std::string_view url);
 // The request for `url` could not be formed (bad address, header with a line break).
 std::string builder_error(std::string_view url);
+// The body of `url` grew past the `limit` bytes its reader holds in memory.
+std::string body_too_large_error(std::string_view url, std::uint64_t limit);
+// Memory or another failure of our own ended the transfer of `url` while
+// libcurl ran it.
+std::string out_of_memory_error(std::string_view url);
+std::string internal_error(std::string_view url);
 
 }  // namespace vesko::net

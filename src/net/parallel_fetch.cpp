@@ -12,12 +12,24 @@ namespace {
 
 struct Slot {
   std::size_t index = 0;
+  std::uint64_t max_body = 0;
   std::string body;
+  bool too_large = false;
+  // An exception caught while libcurl ran the transfer.
+  std::exception_ptr fault;
 };
 
 std::size_t append_body(char* data, std::size_t size, std::size_t count, void* user) {
-  static_cast<Slot*>(user)->body.append(data, size * count);
-  return size * count;
+  auto* slot = static_cast<Slot*>(user);
+  return detail::without_exceptions(slot->fault, [&]() -> std::size_t {
+    const std::size_t length = size * count;
+    if (length > slot->max_body - slot->body.size()) {
+      slot->too_large = true;
+      return detail::kAbortTransfer;
+    }
+    slot->body.append(data, length);
+    return length;
+  });
 }
 
 bool is_http_address(const std::string& url) {
@@ -31,10 +43,31 @@ bool is_http_address(const std::string& url) {
   return starts("http://") || starts("https://");
 }
 
+// What became of the transfer of `slot`, once libcurl ended it with `code`.
+Result<Response> outcome_of(CURL* easy, CURLcode code, Slot& slot, const std::string& url) {
+  long status = 0;
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+  if (code != CURLE_OK && status == 0 && !slot.fault) {
+    return fail(detail::failure_before_head(easy, code, url));
+  }
+  ResponseHead head;
+  head.status = status;
+  head.url = url;
+  Result<std::string> body = std::move(slot.body);
+  if (slot.fault) {
+    body = fail(detail::fault_text(slot.fault, url));
+  } else if (slot.too_large) {
+    body = fail(body_too_large_error(url, slot.max_body));
+  } else if (code != CURLE_OK) {
+    body = fail(std::string(kBodyError));
+  }
+  if (status == 0 && !body) return std::move(body).take_error();
+  return Response{std::move(head), std::move(body)};
+}
+
 }  // namespace
 
-void fetch_all(const HttpClient& client, const std::vector<std::string>& urls,
-               std::size_t in_flight,
+void fetch_all(const HttpClient& client, const std::vector<Fetch>& fetches, std::size_t in_flight,
                const std::function<void(std::size_t, Result<Response>)>& on_done) {
   detail::global_init_once();
   std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(),
@@ -44,22 +77,29 @@ void fetch_all(const HttpClient& client, const std::vector<std::string>& urls,
   std::size_t running = 0;
 
   auto start_next = [&]() {
-    while (running < in_flight && next < urls.size()) {
+    while (running < in_flight && next < fetches.size()) {
       const std::size_t index = next++;
-      const std::string& url = urls[index];
+      const std::string& url = fetches[index].url;
       CURL* easy = is_http_address(url) && multi ? curl_easy_init() : nullptr;
       if (!easy) {
         on_done(index, fail(builder_error(url)));
         continue;
       }
-      auto* slot = new Slot{index, {}};
+      auto slot = std::make_unique<Slot>();
+      slot->index = index;
+      slot->max_body = fetches[index].max_body;
       curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
       detail::apply_client_settings(easy, client.settings());
       curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
       curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, append_body);
-      curl_easy_setopt(easy, CURLOPT_WRITEDATA, slot);
-      curl_easy_setopt(easy, CURLOPT_PRIVATE, slot);
-      curl_multi_add_handle(multi.get(), easy);
+      curl_easy_setopt(easy, CURLOPT_WRITEDATA, slot.get());
+      curl_easy_setopt(easy, CURLOPT_PRIVATE, slot.get());
+      if (curl_multi_add_handle(multi.get(), easy) != CURLM_OK) {
+        curl_easy_cleanup(easy);
+        on_done(index, fail(send_error(url)));
+        continue;
+      }
+      slot.release();  // owned by the transfer until it ends
       ++running;
     }
   };
@@ -76,20 +116,7 @@ void fetch_all(const HttpClient& client, const std::vector<std::string>& urls,
       Slot* raw = nullptr;
       curl_easy_getinfo(easy, CURLINFO_PRIVATE, &raw);
       std::unique_ptr<Slot> slot(raw);
-      long status = 0;
-      curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-      const std::string& url = urls[slot->index];
-      Result<Response> outcome = fail(std::string());
-      if (code == CURLE_OK || status > 0) {
-        ResponseHead head;
-        head.status = status;
-        head.url = url;
-        outcome =
-            Response{std::move(head), code == CURLE_OK ? Result<std::string>(std::move(slot->body))
-                                                       : fail(std::string(kBodyError))};
-      } else {
-        outcome = fail(detail::failure_before_head(easy, code, url));
-      }
+      Result<Response> outcome = outcome_of(easy, code, *slot, fetches[slot->index].url);
       curl_multi_remove_handle(multi.get(), easy);
       curl_easy_cleanup(easy);
       --running;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,12 +15,19 @@
 
 namespace vesko::net {
 
-// `on_done(index, outcome)` runs on the calling thread, once per address, in
+// One GET of fetch_all: the address and the most body bytes held for it (a
+// longer body is a body failure, as with HttpClient::send).
+struct Fetch {
+  std::string url;
+  std::uint64_t max_body = kMaxWholeBody;
+};
+
+// `on_done(index, outcome)` runs on the calling thread, once per fetch, in
 // the order the requests end. The outcome is the response (its status and
 // whole body; the head's header list is left empty) or the client's failure
-// text, as HttpClient::send gives them.
-void fetch_all(const HttpClient& client, const std::vector<std::string>& urls,
-               std::size_t in_flight,
+// text, as HttpClient::send gives them. A request libcurl refuses to start
+// ends at once with a send failure.
+void fetch_all(const HttpClient& client, const std::vector<Fetch>& fetches, std::size_t in_flight,
                const std::function<void(std::size_t, Result<Response>)>& on_done);
 
 }  // namespace vesko::net

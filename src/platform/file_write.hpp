@@ -11,8 +11,15 @@
 
 namespace vesko::platform {
 
-// Creates or replaces the file at `path` with `bytes`.
+// Creates or replaces the file at `path` with `bytes`, in place.
 Status write_whole_file(const std::filesystem::path& path, std::string_view bytes);
+
+// Replaces whatever stands at `path` (a file, or a link, never what a link
+// points to) with a file holding `bytes`. The bytes go to a temporary name
+// beside it that no other write shares, which is then renamed over `path`:
+// a process killed part way or a full disk leaves the old file whole, and
+// two writers never mix their bytes. A failed write removes its temporary.
+Status replace_file(const std::filesystem::path& path, std::string_view bytes);
 
 // Creates the folder and its missing parents.
 Status create_folders(const std::filesystem::path& dir);

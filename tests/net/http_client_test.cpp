@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -166,6 +169,80 @@ TEST(HttpClient, HandlerFailuresStopTheTransferUnchanged) {
   ASSERT_TRUE(out.head.has_value());
   EXPECT_EQ(out.status.error(), "bad status 404 Not Found");
   EXPECT_FALSE(chunk_seen);
+}
+
+TEST(HttpClient, AWholeBodyPastItsLimitFailsInsteadOfFillingMemory) {
+  FakeServer server;
+  server.on("GET", "/ten", Reply::text(200, std::string(10, 'x')));
+  Reply chunked = Reply::text(200, std::string(300000, 'x'));
+  chunked.chunked = true;
+  server.on("GET", "/big", chunked);
+  struct Case {
+    const char* name;
+    std::string path;
+    std::uint64_t max_body;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"exactly the limit", "/ten", 10, true},
+      {"one byte past it", "/ten", 9, false},
+      {"no length given, far past it", "/big", 1000, false},
+      {"nothing allowed", "/ten", 0, false},
+  };
+  const auto client = client_with(main_client);
+  for (const auto& c : cases) {
+    Request request = Request::get(server.base() + c.path);
+    request.max_body = c.max_body;
+    const auto response = client.send(request);
+    ASSERT_TRUE(response.ok()) << c.name;
+    EXPECT_EQ(response->head.status, 200) << c.name;
+    if (c.fits) {
+      EXPECT_EQ(response->body.value(), std::string(10, 'x')) << c.name;
+    } else {
+      ASSERT_FALSE(response->body.ok()) << c.name;
+      EXPECT_EQ(response->body.error(), "response body larger than " + std::to_string(c.max_body) +
+                                            " bytes for url (" + request.url + ")")
+          << c.name;
+    }
+  }
+  EXPECT_EQ(Request::get("http://x/").max_body, std::uint64_t{64} << 20);
+}
+
+TEST(HttpClient, AnExceptionInAHandlerNeverLeavesTheClient) {
+  FakeServer server;
+  server.on("GET", "/b", Reply::text(200, std::string(1000, 'b')));
+  const std::string url = server.base() + "/b";
+  struct Case {
+    const char* name;
+    bool in_head;
+    std::function<void()> raise;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"memory runs out in the head handler", true, [] { throw std::bad_alloc(); },
+       "out of memory while reading the response for url (" + url + ")"},
+      {"memory runs out in the chunk handler", false, [] { throw std::bad_alloc(); },
+       "out of memory while reading the response for url (" + url + ")"},
+      {"anything else thrown", false, [] { throw std::runtime_error("boom"); },
+       "internal error while reading the response for url (" + url + ")"},
+  };
+  const auto client = client_with(main_client);
+  for (const auto& c : cases) {
+    StreamHandlers handlers;
+    handlers.on_head = [&](const ResponseHead&) -> Status {
+      if (c.in_head) c.raise();
+      return {};
+    };
+    handlers.on_chunk = [&](std::string_view) -> Status {
+      c.raise();
+      return {};
+    };
+    Streamed out;
+    EXPECT_NO_THROW(out = client.stream(Request::get(url), handlers)) << c.name;
+    ASSERT_FALSE(out.status.ok()) << c.name;
+    EXPECT_EQ(out.status.error(), c.error) << c.name;
+    EXPECT_TRUE(out.head.has_value()) << c.name;
+  }
 }
 
 TEST(HttpClient, FailuresBeforeTheHeadAreSendFailuresAndAfterItBodyFailures) {

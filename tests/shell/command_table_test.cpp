@@ -1,6 +1,7 @@
 #include "shell/command_table.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -323,7 +324,9 @@ TEST_F(CommandTableTest, LauncherUpdateRepliesAndOnlyThenAsksTheShellToExit) {
   const auto replied = Clock::now();
   ASSERT_TRUE(answer->ok) << answer->text;
   EXPECT_EQ(answer->text,
-            formats::write_compact(Value((dir / "tmp/vesko-launcher-updates/setup.exe").string())));
+            formats::write_compact(Value(
+                (dir / ("tmp/vesko-launcher-updates-" + std::to_string(::geteuid())) / "setup.exe")
+                    .string())));
   ASSERT_TRUE(host.wait_for_run(std::chrono::seconds(10)).has_value());
   std::this_thread::sleep_for(std::chrono::milliseconds(1200));
   std::lock_guard lock(mutex);

@@ -14,6 +14,7 @@
 #include "archive/zip_reader.hpp"
 #include "commands/downloader/path_rules.hpp"
 #include "core/os_error.hpp"
+#include "platform/folder_walk.hpp"
 
 namespace vesko::downloader {
 namespace {
@@ -172,22 +173,12 @@ Status extract_mod_jars(const fs::path& archive, const fs::path& target) {
 Result<std::uint64_t> count_jar_files(const fs::path& folder) {
   struct stat info {};
   if (::stat(folder.c_str(), &info) != 0) return std::uint64_t{0};
-  std::error_code error;
-  fs::directory_iterator item(folder, error);
-  if (error) return fail(os_error_text(error));
   std::uint64_t count = 0;
-  for (; item != fs::directory_iterator(); item.increment(error)) {
-    if (error) return fail(os_error_text(error));
-    std::error_code kind_error;
-    if (item->is_directory(kind_error)) {
-      Result<std::uint64_t> below = count_jar_files(item->path());
-      if (!below) return below;
-      count += *below;
-    } else if (item->path().extension() == ".jar") {
-      ++count;
-    }
+  platform::FolderVisit visit;
+  visit.on_file = [&](const fs::path& path) { count += path.extension() == ".jar"; };
+  if (Status walked = platform::walk_folder_tree(folder, visit); !walked) {
+    return std::move(walked).take_error();
   }
-  if (error) return fail(os_error_text(error));
   return count;
 }
 

@@ -7,6 +7,7 @@
 #include "formats/news.hpp"
 #include "net/http_client.hpp"
 #include "net/http_errors.hpp"
+#include "net/percent_encode.hpp"
 #include "net/status_text.hpp"
 #include "platform/file_read.hpp"
 #include "platform/launcher_dirs.hpp"
@@ -126,7 +127,7 @@ Result<std::string> check_updates(const CatalogueServices& services,
 Result<std::string> get_launcher_news(const CatalogueServices& services,
                                       const std::optional<std::string>& pack_id) {
   std::string query(kLauncherNewsPath);
-  if (given(pack_id)) query += "&packId=" + percent_encode(*pack_id);
+  if (given(pack_id)) query += "&packId=" + net::percent_encode(*pack_id);
   return try_bases<std::string>(
       services,
       [&](const net::HttpClient& client, const std::string& base,
@@ -146,23 +147,6 @@ Result<std::string> get_launcher_news(const CatalogueServices& services,
         if (!news) return fail("Could not parse launcher news: " + std::string(net::kDecodeError));
         return formats::write_launcher_news_items(news->items);
       });
-}
-
-std::string percent_encode(std::string_view value) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : value) {
-    bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                      c == '-' || c == '.' || c == '_' || c == '~';
-    if (unreserved) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 0x0f]);
-    }
-  }
-  return out;
 }
 
 }  // namespace vesko::downloader

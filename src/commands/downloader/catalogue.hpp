@@ -43,7 +43,4 @@ Result<std::string> check_updates(const CatalogueServices& services,
 Result<std::string> get_launcher_news(const CatalogueServices& services,
                                       const std::optional<std::string>& pack_id);
 
-// `value` percent-encoded for a URL query: all but A-Z a-z 0-9 - . _ ~.
-std::string percent_encode(std::string_view value);
-
 }  // namespace vesko::downloader

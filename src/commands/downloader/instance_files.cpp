@@ -27,6 +27,13 @@ Status remove_folder_tree(const fs::path& path) {
   std::error_code ec;
   const auto status = fs::symlink_status(path, ec);
   if (ec || status.type() == fs::file_type::not_found) return {};
+  if (status.type() == fs::file_type::symlink) {
+    // A link in the folder's place (a shared folder kept elsewhere) goes
+    // itself; what it points to is never touched.
+    fs::remove(path, ec);
+    if (ec) return fail(os_error_text(ec));
+    return {};
+  }
   if (status.type() != fs::file_type::directory) return fail(os_error_text(ENOTDIR));
   fs::remove_all(path, ec);
   if (ec) return fail(os_error_text(ec));

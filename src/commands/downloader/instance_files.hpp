@@ -19,10 +19,11 @@ std::optional<std::string> read_marker(const std::filesystem::path& path);
 // Whether the marker at `path` holds `expected` (after trimming).
 bool marker_matches(const std::filesystem::path& path, std::string_view expected);
 
-using platform::write_whole_file;
+using platform::replace_file;
 
 // Removes the folder at `path` with everything in it. Nothing there: done.
-// A plain file there is refused ("Not a directory"), not deleted.
+// A link there is removed itself, never what it points to. A plain file
+// there is refused ("Not a directory"), not deleted.
 Status remove_folder_tree(const std::filesystem::path& path);
 
 using platform::create_folders;

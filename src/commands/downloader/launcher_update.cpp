@@ -84,6 +84,11 @@ Status write_whole_file(const fs::path& path, std::string_view content) {
 
 }  // namespace
 
+fs::path update_folder(const platform::Environment& env) {
+  return platform::temp_dir(env) /
+         (std::string(kUpdateFolderName) + "-" + std::to_string(::geteuid()));
+}
+
 std::string installer_file_name(std::string_view url) {
   std::string_view name = url;
   if (auto slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
@@ -112,7 +117,7 @@ Result<std::string> download_launcher_update(const UpdateApp& app, std::string_v
   const std::string url(utf8::trim_white_space(url_arg));
   if (url.empty()) return fail("Launcher update URL is empty.");
 
-  const fs::path folder = platform::temp_dir(app.env) / kUpdateFolderName;
+  const fs::path folder = update_folder(app.env);
   if (auto made = platform::ensure_private_folder(folder); !made)
     return std::move(made).take_error();
   const fs::path installer = folder / installer_file_name(url);

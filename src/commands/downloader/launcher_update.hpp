@@ -21,6 +21,8 @@
 
 namespace vesko::downloader {
 
+// The update folder's name in the shared temporary folder is this, "-" and
+// the user's id: each user of a machine has a private folder of their own.
 inline constexpr const char* kUpdateFolderName = "vesko-launcher-updates";
 inline constexpr const char* kDefaultInstallerName = "vesko-launcher-update.exe";
 inline constexpr const char* kUpdateScriptName = "vesko-launcher-update.vbs";
@@ -35,6 +37,9 @@ struct UpdateApp {
   std::function<void(int)> exit_app;
   net::ClientSettings client = net::launcher_update_client;
 };
+
+// The current user's private update folder in the temporary folder (TMPDIR).
+std::filesystem::path update_folder(const platform::Environment& env);
 
 // The installer's file name for `url`: its last path segment without the
 // query, when that ends in ".exe" or ".msi" (ASCII case ignored) and holds no

@@ -4,6 +4,7 @@
 #include "commands/downloader/path_rules.hpp"
 #include "core/utf8.hpp"
 #include "formats/json_value.hpp"
+#include "net/percent_encode.hpp"
 #include "platform/process.hpp"
 
 namespace vesko::downloader {
@@ -63,7 +64,8 @@ Result<std::vector<DownloadTarget>> install_fabric_loader(const net::Endpoints& 
                                                           const net::ClientSettings& settings,
                                                           const LauncherPack& pack) {
   const std::string url = endpoints.fabric_meta_base + "/v2/versions/loader/" +
-                          pack.minecraft_version + "/" + pack.loader_version + "/profile/json";
+                          net::percent_encode(pack.minecraft_version) + "/" +
+                          net::percent_encode(pack.loader_version) + "/profile/json";
   auto client = net::HttpClient::build(settings);
   if (!client) return std::move(client).take_error();
   auto response = client->send(net::Request::get(url));
@@ -119,7 +121,7 @@ Status install_forge_loader(EventSink& events, const net::HttpClient& client,
   const fs::path profiles_file = instance / kLauncherProfilesFile;
   std::error_code ec;
   if (!fs::exists(profiles_file, ec)) {
-    if (Status s = write_whole_file(profiles_file, launcher_profiles_json()); !s) return s;
+    if (Status s = replace_file(profiles_file, launcher_profiles_json()); !s) return s;
   }
 
   const DownloadTarget installer{default_forge_installer_url(endpoints, pack),
@@ -148,7 +150,7 @@ Status install_forge_loader(EventSink& events, const net::HttpClient& client,
     return fail("Forge installer completed, but " + utf8::decode_lossy(profile.string()) +
                 " was not created.");
   }
-  return write_whole_file(marker, stamp);
+  return replace_file(marker, stamp);
 }
 
 std::string process_output_text(std::string_view bytes) {

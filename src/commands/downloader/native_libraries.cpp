@@ -67,7 +67,7 @@ Status install_native_libraries(EventSink& events, const net::HttpClient& client
     fs::remove(jar, ec);  // also after a failed unpacking: the next install fetches it again
     if (!unpacked) return unpacked;
   }
-  return write_whole_file(natives / kNativesMarker, stamp);
+  return replace_file(natives / kNativesMarker, stamp);
 }
 
 }  // namespace vesko::downloader

@@ -72,7 +72,7 @@ Status install_archive(EventSink& events, const net::HttpClient& client, const L
   auto jars = jars_in_mods(instance);
   if (!jars) return std::move(jars).take_error();
   if (*jars == 0) return fail(std::string(plan.no_jars_text));
-  return write_whole_file(plan.marker, value);
+  return replace_file(plan.marker, value);
 }
 
 // Deletes the pack-managed folders and files of a whole-instance archive.

@@ -63,8 +63,7 @@ Status write_version_file(const fs::path& instance, const mojang::VersionDownloa
                           const std::string& version_id) {
   const fs::path folder = instance / "versions" / version_id;
   if (Status s = create_folders(folder); !s) return s;
-  return write_whole_file(folder / (version_id + ".json"),
-                          formats::write_pretty(version.version_json));
+  return replace_file(folder / (version_id + ".json"), formats::write_pretty(version.version_json));
 }
 
 }  // namespace
@@ -111,8 +110,7 @@ Result<std::string> download_modpack(EventSink& events, const InstallServices& s
                                                  services.natives);
   if (!version) return std::move(version).take_error();
   pack.asset_index_id = version->asset_index_id;
-  if (Status s =
-          write_whole_file(instance / "pack.json", formats::write_launcher_pack_pretty(pack));
+  if (Status s = replace_file(instance / "pack.json", formats::write_launcher_pack_pretty(pack));
       !s) {
     return std::move(s).take_error();
   }

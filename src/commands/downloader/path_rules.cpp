@@ -172,7 +172,8 @@ std::optional<std::filesystem::path> is_pack_managed_entry(const std::filesystem
   for (std::string_view component : split.components) {
     if (component == "..") return std::nullopt;
   }
-  return path;
+  split.components.front() = lower;
+  return join(split.components);
 }
 
 bool is_dll_file_name(const std::filesystem::path& path) {

@@ -27,9 +27,10 @@ std::optional<std::filesystem::path> safe_relative_path(std::string_view text);
 // whose extension is exactly "jar".
 std::optional<std::filesystem::path> mod_jar_relative_path(const std::filesystem::path& path);
 
-// `path` unchanged when a whole-instance archive's pack manages it: below one
-// of the pack's folders, or one of its top-level files (first component
-// compared after ASCII lower-casing); otherwise none.
+// Where a whole-instance archive's entry `path` goes when the pack manages
+// it: below one of the pack's folders, or one of its top-level files (first
+// component compared after ASCII lower-casing, and then written as the
+// managed name itself, so "Mods/a.jar" goes to "mods/a.jar"); otherwise none.
 std::optional<std::filesystem::path> is_pack_managed_entry(const std::filesystem::path& path);
 
 // Whether the file name is valid UTF-8 and ends with ".dll", ASCII case

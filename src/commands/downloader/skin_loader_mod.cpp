@@ -7,6 +7,7 @@
 #include "core/os_error.hpp"
 #include "core/utf8.hpp"
 #include "net/http_errors.hpp"
+#include "net/percent_encode.hpp"
 
 namespace vesko::downloader {
 
@@ -105,7 +106,8 @@ Status install_custom_skin_loader(EventSink& events, const net::HttpClient& clie
 
   const std::string url = endpoints.modrinth_api_base + "/v2/project/" +
                           std::string(kSkinLoaderProject) + "/version?game_versions=[%22" +
-                          pack.minecraft_version + "%22]&loaders=[%22" + *key + "%22]";
+                          net::percent_encode(pack.minecraft_version) + "%22]&loaders=[%22" + *key +
+                          "%22]";
   auto response = client.send(net::Request::get(url));
   if (!response) return fail("Could not fetch CustomSkinLoader metadata: " + response.error());
   if (!response->body) {

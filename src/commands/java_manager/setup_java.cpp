@@ -1,5 +1,6 @@
 #include "commands/java_manager/setup_java.hpp"
 
+#include <cstdint>
 #include <system_error>
 
 #include "commands/downloader/archive_extraction.hpp"
@@ -20,6 +21,10 @@ namespace vesko::java_manager {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The runtime package is read whole before its checksum is compared; a
+// runtime is some hundred megabytes at most.
+constexpr std::uint64_t kMaxRuntimePackage = std::uint64_t{1} << 30;
 
 void status(EventSink& events, std::string text) {
   events.emit(kJavaProgressEvent, formats::write_java_progress({std::move(text)}));
@@ -49,7 +54,9 @@ Result<std::string> install_runtime(EventSink& events, const JavaSetup& setup,
   status(events, "Downloading Java 17 JRE...");
   auto download_client = net::HttpClient::build(setup.client);
   if (!download_client) return std::move(download_client).take_error();
-  auto response = download_client->send(net::Request::get(package->link));
+  net::Request download = net::Request::get(package->link);
+  download.max_body = kMaxRuntimePackage;
+  auto response = download_client->send(download);
   if (!response) return std::move(response).take_error();
   if (!response->body) return std::move(response->body).take_error();
   const std::string& body = *response->body;

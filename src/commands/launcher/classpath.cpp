@@ -1,7 +1,5 @@
 #include "commands/launcher/classpath.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <iterator>
 #include <utility>
@@ -9,8 +7,8 @@
 #include "commands/launcher/files.hpp"
 #include "core/ascii.hpp"
 #include "core/launcher_version.hpp"
-#include "core/os_error.hpp"
 #include "core/utf8.hpp"
+#include "platform/folder_walk.hpp"
 
 namespace vesko::launcher {
 
@@ -45,20 +43,6 @@ const std::string* string_member(const Value& value, std::string_view key) {
   return member ? member->get_if<std::string>() : nullptr;
 }
 
-// One folder on the way down, by device and inode, so a link back up to an
-// ancestor ends that branch instead of recursing forever.
-struct FolderId {
-  dev_t dev;
-  ino_t ino;
-  bool operator==(const FolderId&) const = default;
-};
-
-std::optional<FolderId> folder_id(const fs::path& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  return FolderId{st.st_dev, st.st_ino};
-}
-
 bool is_reserved_top_folder(const fs::path& dir, const fs::path& root) {
   static constexpr std::string_view kReserved[] = {"mods", "assets", "natives", "downloads"};
   const fs::path rel = dir.lexically_relative(root);
@@ -67,36 +51,15 @@ bool is_reserved_top_folder(const fs::path& dir, const fs::path& root) {
   return std::find(std::begin(kReserved), std::end(kReserved), first) != std::end(kReserved);
 }
 
-// Depth first in listing order; `root` set: skip its reserved top folders.
-Status walk_jars(const fs::path& folder, const fs::path* root, std::vector<FolderId>& ancestors,
-                 std::vector<std::string>& out) {
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  if (ec) return fail(os_error_text(ec));
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) return fail(os_error_text(ec));
-    const fs::path& path = it->path();
-    std::error_code dir_ec;
-    if (fs::is_directory(path, dir_ec)) {  // links followed
-      if (root && is_reserved_top_folder(path, *root)) continue;
-      auto id = folder_id(path);
-      if (!id || std::find(ancestors.begin(), ancestors.end(), *id) != ancestors.end()) continue;
-      ancestors.push_back(*id);
-      Status inner = walk_jars(path, root, ancestors, out);
-      ancestors.pop_back();
-      if (!inner) return inner;
-      continue;
-    }
-    if (path.extension() == ".jar") out.push_back(path_text(path));
-  }
-  if (ec) return fail(os_error_text(ec));
-  return {};
-}
-
+// Depth first in listing order, link cycles cut; `root` set: skip its
+// reserved top folders.
 Status walk_from(const fs::path& folder, const fs::path* root, std::vector<std::string>& out) {
-  std::vector<FolderId> ancestors;
-  if (auto id = folder_id(folder)) ancestors.push_back(*id);
-  return walk_jars(folder, root, ancestors, out);
+  platform::FolderVisit visit;
+  visit.enter = [&](const fs::path& dir) { return !(root && is_reserved_top_folder(dir, *root)); };
+  visit.on_file = [&](const fs::path& path) {
+    if (path.extension() == ".jar") out.push_back(path_text(path));
+  };
+  return platform::walk_folder_tree(folder, visit);
 }
 
 }  // namespace

@@ -1,18 +1,17 @@
 #include "commands/mojang/assets.hpp"
 
-#include <unistd.h>
-
 #include <cstdio>
+#include <limits>
 
 #include "commands/downloader/instance_files.hpp"
 #include "commands/downloader/path_rules.hpp"
 #include "commands/downloader/progress_events.hpp"
 #include "core/digest.hpp"
-#include "core/os_error.hpp"
 #include "formats/asset_index.hpp"
 #include "net/http_client.hpp"
 #include "net/parallel_fetch.hpp"
 #include "net/status_text.hpp"
+#include "platform/file_write.hpp"
 
 namespace vesko::mojang {
 
@@ -39,20 +38,12 @@ fs::path object_file(const fs::path& objects, std::string_view hash) {
   return objects / std::string(hash.substr(0, 2)) / std::string(hash);
 }
 
-// Writes the object under a temporary name and renames it into place, so a
-// broken write never leaves a file that a later install would count as present.
+// The object goes to a temporary name of its own and is renamed into place,
+// so a broken write never leaves a file that a later install would count as
+// present, and two installs of one instance never share a temporary.
 Status write_object(const fs::path& file, std::string_view bytes) {
   if (Status s = downloader::create_folders(file.parent_path()); !s) return s;
-  fs::path part = file;
-  part += ".part-" + std::to_string(::getpid());
-  if (Status s = downloader::write_whole_file(part, bytes); !s) return s;
-  std::error_code ec;
-  fs::rename(part, file, ec);
-  if (ec) {
-    fs::remove(part, ec);
-    return fail(os_error_text(ec));
-  }
-  return {};
+  return platform::replace_file(file, bytes);
 }
 
 // Fetches `missing` and answers the bytes stored (the index's sizes).
@@ -60,7 +51,7 @@ std::uint64_t download_asset_objects(EventSink& events, const AssetServices& ser
                                      const net::HttpClient& client, const fs::path& objects,
                                      const std::vector<MissingAssetObject>& missing,
                                      std::uint64_t total) {
-  std::vector<std::string> urls;
+  std::vector<net::Fetch> fetches;
   std::vector<const MissingAssetObject*> fetched;
   for (const auto& object : missing) {
     if (!is_asset_hash(object.hash)) {
@@ -68,12 +59,13 @@ std::uint64_t download_asset_objects(EventSink& events, const AssetServices& ser
                  object.hash + "\"");
       continue;
     }
-    urls.push_back(net::asset_object_url(services.endpoints, object.hash));
+    // No more bytes are held than the index says the object has.
+    fetches.push_back({net::asset_object_url(services.endpoints, object.hash), object.size});
     fetched.push_back(&object);
   }
   std::uint64_t stored = 0;
   net::fetch_all(
-      client, urls, services.concurrency, [&](std::size_t index, Result<net::Response> outcome) {
+      client, fetches, services.concurrency, [&](std::size_t index, Result<net::Response> outcome) {
         const MissingAssetObject& object = *fetched[index];
         if (!outcome) {
           error_line("Failed to connect for asset " + object.name + ": " + outcome.error());
@@ -129,8 +121,8 @@ Status download_assets(EventSink& events, const AssetServices& services, const f
   if (!response->body) return std::move(response->body).take_error();
   const fs::path indexes = assets_dir / "indexes";
   if (Status s = downloader::create_folders(indexes); !s) return s;
-  if (Status s = downloader::write_whole_file(indexes / (std::string(index_id) + ".json"),
-                                              *response->body);
+  if (Status s =
+          platform::write_whole_file(indexes / (std::string(index_id) + ".json"), *response->body);
       !s) {
     return s;
   }
@@ -143,6 +135,11 @@ Status download_assets(EventSink& events, const AssetServices& services, const f
   for (const auto& [name, object] : index->objects) {
     std::error_code ec;
     if (is_asset_hash(object.hash) && fs::exists(object_file(objects, object.hash), ec)) continue;
+    if (object.size > std::numeric_limits<std::uint64_t>::max() - total) {
+      return fail("Asset index " + std::string(index_id) + " lists more than " +
+                  std::to_string(std::numeric_limits<std::uint64_t>::max()) +
+                  " bytes of missing objects");
+    }
     missing.push_back({std::string(name), std::string(object.hash), object.size});
     total += object.size;
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commands/downloader/extraction_test_support.hpp"
+#include "support/deadline.hpp"
 
 namespace vesko::downloader {
 namespace {
@@ -61,7 +62,7 @@ TEST(ArchiveExtraction, EachRoutinePlacesAndSkipsEntriesByItsRules) {
        extract_modpack_archive,
        named({"Config/a.toml", "options.txt", "sub/options.txt", "saves/w/level.dat", "mods/x.jar",
               "config\\", "../evil.txt", "mods/../../evil.txt"}),
-       {"Config/", "Config/a.toml", "options.txt", "mods/", "mods/x.jar", "config/"}},
+       {"config/", "config/a.toml", "options.txt", "mods/", "mods/x.jar"}},
       {"mods archive keeps jar files only",
        extract_mod_jars,
        named({"mods/", "mods/a.jar", "b.jar", "mods/readme.txt", "mods/C.JAR", "mods/sub/c.jar",
@@ -197,6 +198,22 @@ TEST(CountJarFiles, CountsJarsBelowAFolder) {
   Result<std::uint64_t> on_file = count_jar_files(folder / "mods/a.jar");
   ASSERT_FALSE(on_file.ok());
   EXPECT_EQ(on_file.error(), "Not a directory (os error 20)");
+}
+
+TEST(CountJarFiles, LinksBackUpTheTreeAreNotWalkedAgain) {
+  ScratchFolder folder;
+  testing::write_file(folder / "mods/a.jar", "");
+  testing::write_file(folder / "mods/deep/b.jar", "");
+  // Two links to the folder itself and one from below back to the top:
+  // followed without a guard, the walk branches at every level.
+  fs::create_directory_symlink(folder / "mods", folder / "mods/self");
+  fs::create_directory_symlink(folder / "mods", folder / "mods/again");
+  fs::create_directory_symlink(folder / "mods", folder / "mods/deep/up");
+  Result<std::uint64_t> count = fail(std::string("not run"));
+  testing::finish_within(std::chrono::seconds(20), "count_jar_files",
+                         [&] { count = count_jar_files(folder / "mods"); });
+  ASSERT_TRUE(count.ok()) << count.error();
+  EXPECT_EQ(*count, 2u);
 }
 
 }  // namespace

@@ -290,11 +290,6 @@ TEST_F(Catalogue, NewsFailures) {
   EXPECT_TRUE(sites_.bare.requests(SiteRoute::news).empty());
 }
 
-TEST(PercentEncode, KeepsOnlyUnreservedCharacters) {
-  EXPECT_EQ(percent_encode("Az09-._~"), "Az09-._~");
-  EXPECT_EQ(percent_encode("a b+c=d&e?#%"), "a%20b%2Bc%3Dd%26e%3F%23%25");
-}
-
 TEST_F(Catalogue, CheckUpdatesRefusesAPackIdThatIsNoPlainName) {
   const fs::path root = dir_ / "root";
   testing::write_file(dir_ / "pack.json", R"({"version":"1"})");  // what "../pack.json" would read

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <mutex>
 #include <thread>
@@ -125,7 +126,10 @@ class LauncherUpdate : public ::testing::Test {
     env_.set("TMPDIR", temp_.string());
     env_.set("PATH", host_.folder().string());
   }
-  fs::path folder() const { return temp_ / "vesko-launcher-updates"; }
+  // The current user's own update folder.
+  fs::path folder() const {
+    return temp_ / ("vesko-launcher-updates-" + std::to_string(::geteuid()));
+  }
 
   Result<std::string> update(const std::string& url, std::optional<std::string> sha1 = {}) {
     UpdateApp app{events_, env_, [this](int code) { record_exit(code); }, client_};
@@ -334,6 +338,34 @@ TEST_F(LauncherUpdate, AfterTheDownloadFailuresKeepTheInstallerAndNeverExit) {
   std::this_thread::sleep_for(700ms);
   EXPECT_EQ(host_.runs(), 0);
   EXPECT_TRUE(exits().empty());
+}
+
+TEST_F(LauncherUpdate, EachUserOfAMachineUpdatesInAFolderOfTheirOwn) {
+  server_.on("GET", "/setup.exe", Reply::text(200, "installer"));
+  // What other users' updates left in the shared temporary folder: one under
+  // the name all users once shared, one under another user's own name.
+  const fs::path others[] = {temp_ / "vesko-launcher-updates",
+                             temp_ / ("vesko-launcher-updates-" + std::to_string(::geteuid() + 1))};
+  for (const auto& other : others) {
+    fs::create_directories(other);
+    testing::write_file(other / "setup.exe", "theirs");
+    ::chmod(other.c_str(), 0700);
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(other.c_str(), 65534, 65534), 0);
+    }
+  }
+  auto path = update(server_.base() + "/setup.exe");
+  ASSERT_TRUE(path.ok()) << path.error();
+  EXPECT_EQ(*path, (folder() / "setup.exe").string());
+  EXPECT_EQ(testing::read_file(folder() / "setup.exe"), "installer");
+  struct stat st {};
+  ASSERT_EQ(::stat(folder().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(st.st_uid, ::geteuid());
+  for (const auto& other : others) {
+    EXPECT_EQ(names_in(other), (std::vector<std::string>{"setup.exe"})) << other;
+    EXPECT_EQ(testing::read_file(other / "setup.exe"), "theirs") << other;
+  }
 }
 
 }  // namespace

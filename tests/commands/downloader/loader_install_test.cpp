@@ -106,6 +106,15 @@ TEST_F(FabricProfile, TargetsAndTexts) {
                 "/v2/versions/loader/1.20.1/0.15.11/profile/json)");
 }
 
+TEST_F(FabricProfile, VersionsStayOnePathSegmentEach) {
+  pack_.minecraft_version = "1.20 pre#1?x&y";
+  pack_.loader_version = "0.15+build%1";
+  (void)install_fabric_loader(world_.endpoints(), net::fabric_profile_client, pack_);
+  ASSERT_EQ(world_.files().requests().size(), 1u);
+  EXPECT_EQ(world_.files().requests()[0].target,
+            "/fabric-meta/v2/versions/loader/1.20%20pre%231%3Fx%26y/0.15%2Bbuild%251/profile/json");
+}
+
 // Forge with a stand-in "java": a shell script that records its arguments
 // and working folder and behaves as told.
 class ForgeInstall : public ::testing::Test {

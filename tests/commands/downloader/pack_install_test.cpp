@@ -197,6 +197,48 @@ TEST_F(PackInstall, ASecondRunDownloadsNothingAndGivesTheSameReply) {
   }
 }
 
+TEST_F(PackInstall, RewrittenFilesReplaceTheOldOnesWholeInsteadOfWritingIntoThem) {
+  struct Case {
+    const char* pack;
+    std::vector<std::string> files;
+  } cases[] = {
+      {"forge-pack",
+       {"pack.json", "versions/1.20.1/1.20.1.json", ".vesko-forge-ready",
+        "natives/.vesko-natives-ready", ".vesko-instance-ready"}},
+      {"fabric-pack", {"mods/.vesko-mods-ready"}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(install(c.pack).ok()) << c.pack;
+    const fs::path dir = instance(c.pack);
+    // A stale copy of each file, also seen under a second name outside the
+    // instance (as a reader that opened the old file sees it).
+    std::vector<fs::path> readers;
+    for (const auto& file : c.files) {
+      write_file(dir / file, "stale " + file);
+      readers.push_back(dir_ / (std::string(c.pack) + "-reader-" + std::to_string(readers.size())));
+      fs::create_hard_link(dir / file, readers.back());
+    }
+    // The profiles file, missing, stands as a link to a file outside.
+    fs::remove(dir / "launcher_profiles.json");
+    fs::create_symlink(dir_ / "outside.json", dir / "launcher_profiles.json");
+
+    auto reply = install(c.pack);
+    ASSERT_TRUE(reply.ok()) << c.pack << ": " << reply.error();
+    for (std::size_t i = 0; i < c.files.size(); ++i) {
+      EXPECT_EQ(read_file(readers[i]), "stale " + c.files[i]) << c.files[i];
+      EXPECT_NE(read_file(dir / c.files[i]), "stale " + c.files[i]) << c.files[i];
+    }
+    if (std::string_view(c.pack) == "forge-pack") {
+      EXPECT_FALSE(fs::is_symlink(dir / "launcher_profiles.json"));
+      EXPECT_EQ(read_file(dir / "launcher_profiles.json").substr(0, 17), "{\n  \"clientToken\"");
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "outside.json")) << c.pack;
+    for (const auto& [name, content] : tree(dir)) {
+      EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
+    }
+  }
+}
+
 TEST_F(PackInstall, PipelineTexts) {
   auto pack = world_->fabric_pack();
   auto quilt = pack;

@@ -2,6 +2,8 @@
 // the skin loader mod and the natives, against the loopback world.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "commands/downloader/native_libraries.hpp"
 #include "commands/downloader/pack_archive.hpp"
 #include "commands/downloader/skin_loader_mod.hpp"
@@ -87,6 +89,52 @@ TEST_F(PackSteps, InstanceArchiveFailures) {
   EXPECT_FALSE(fs::exists(instance_ / kInstanceMarker));
 }
 
+TEST_F(PackSteps, InstanceArchiveEntriesLandInTheManagedFoldersOwnNames) {
+  auto pack = world_.forge_pack();
+  const auto archive = world_.publish_zip(
+      "/files/packs/cased.zip",
+      {{"Mods/a.jar", "a"}, {"CONFIG/x.toml", "x"}, {"Options.TXT", "o"}, {"mods/b.jar", "b"}});
+  pack.archive_url = archive.url;
+  pack.archive_sha1 = archive.sha1;
+  const Status status = install_pack_archive(events_, client_, pack, instance_);
+  ASSERT_TRUE(status.ok()) << status.error();
+  std::set<std::string> names;
+  for (const auto& item : fs::directory_iterator(instance_)) names.insert(item.path().filename());
+  EXPECT_EQ(names, (std::set<std::string>{"config", "downloads", "mods", "options.txt",
+                                          std::string(kInstanceMarker)}));
+  EXPECT_EQ(read_file(instance_ / "mods/a.jar"), "a");
+  EXPECT_EQ(read_file(instance_ / "mods/b.jar"), "b");
+  EXPECT_EQ(read_file(instance_ / "config/x.toml"), "x");
+  EXPECT_EQ(read_file(instance_ / "options.txt"), "o");
+}
+
+TEST_F(PackSteps, AManagedFolderThatIsALinkGoesButNotWhatItPointsTo) {
+  const struct {
+    const char* name;
+    formats::LauncherPack pack;
+    const char* jar;
+    bool manages_shaderpacks;
+  } cases[] = {{"whole-instance archive", world_.forge_pack(), "create.jar", true},
+               {"mods archive", world_.fabric_pack(), "sodium.jar", false}};
+  for (const auto& c : cases) {
+    // A player's shader packs and mods kept elsewhere and linked in.
+    for (const char* shared : {"shaderpacks", "mods"}) {
+      fs::remove_all(instance_ / shared);
+      write_file(dir_ / "shared" / shared / "mine.zip", "player's");
+      fs::create_directory_symlink(dir_ / "shared" / shared, instance_ / shared);
+    }
+    fs::remove(instance_ / kInstanceMarker);
+    const Status status = install_pack_archive(events_, client_, c.pack, instance_);
+    ASSERT_TRUE(status.ok()) << c.name << ": " << status.error();
+    EXPECT_FALSE(fs::is_symlink(instance_ / "mods")) << c.name;
+    EXPECT_TRUE(fs::exists(instance_ / "mods" / c.jar)) << c.name;
+    EXPECT_EQ(fs::is_symlink(instance_ / "shaderpacks"), !c.manages_shaderpacks) << c.name;
+    for (const char* shared : {"shaderpacks", "mods"}) {
+      EXPECT_EQ(read_file(dir_ / "shared" / shared / "mine.zip"), "player's") << shared;
+    }
+  }
+}
+
 TEST_F(PackSteps, PickSkinLoaderFile) {
   using formats::ModrinthFile;
   using formats::ModrinthVersion;
@@ -132,6 +180,17 @@ TEST_F(PackSteps, SkinLoaderFolderTestsAndTexts) {
   fs::remove_all(instance_ / "mods");
   EXPECT_TRUE(install().ok());
   EXPECT_FALSE(fs::exists(instance_ / "mods"));
+}
+
+TEST_F(PackSteps, TheSkinLoaderQueryKeepsTheGameVersionOneValue) {
+  auto pack = world_.fabric_pack();
+  pack.minecraft_version = "1.20 pre#1\"]&loaders=[\"forge";
+  world_.files().on("GET", "/modrinth/v2/project/idMHQ4n2/version", fakes::Reply::json(200, "[]"));
+  (void)install_custom_skin_loader(events_, client_, world_.endpoints(), pack, instance_);
+  ASSERT_EQ(world_.files().requests().size(), 1u);
+  EXPECT_EQ(world_.files().requests()[0].target,
+            "/modrinth/v2/project/idMHQ4n2/version?game_versions=[%221.20%20pre%231%22%5D%26"
+            "loaders%3D%5B%22forge%22]&loaders=[%22fabric%22]");
 }
 
 class Natives : public PackSteps {

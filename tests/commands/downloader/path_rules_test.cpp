@@ -87,11 +87,13 @@ TEST(ModJarRelativePath, DropsOneLeadingModsFolderAndWantsAJar) {
   }
 }
 
-TEST(IsPackManagedEntry, AcceptsThePacksFoldersAndTopLevelFiles) {
+TEST(IsPackManagedEntry, AcceptsThePacksFoldersAndTopLevelFilesUnderTheirOwnNames) {
   const Case cases[] = {
-      {"Config/a.toml", "Config/a.toml"},
+      {"Config/a.toml", "config/a.toml"},
+      {"MODS/Sub/X.jar", "mods/Sub/X.jar"},
+      {"ShaderPacks\\s.zip", "shaderpacks/s.zip"},
       {"options.txt", "options.txt"},
-      {"SERVERS.DAT", "SERVERS.DAT"},
+      {"SERVERS.DAT", "servers.dat"},
       {"mods/x.jar", "mods/x.jar"},
       {"defaultconfigs/a", "defaultconfigs/a"},
       {"kubejs", "kubejs"},

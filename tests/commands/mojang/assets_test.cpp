@@ -1,6 +1,7 @@
 #include "commands/mojang/assets.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "fakes/fake_world.hpp"
 #include "formats/json_value.hpp"
@@ -74,7 +75,7 @@ TEST(DownloadAssets, NotFoundWrongHashAndBadHashAreFailedObjects) {
                    fakes::Reply::text(404, "nope"));
   const std::string wrong = sha1_hex(objects[2]);
   world.files().on("GET", "/objects/" + wrong.substr(0, 2) + "/" + wrong,
-                   fakes::Reply::text(200, "not the object"));
+                   fakes::Reply::text(200, "object X"));
   testing::TempDir dir;
   RecordingEventSink events;
   ::testing::internal::CaptureStderr();
@@ -88,7 +89,7 @@ TEST(DownloadAssets, NotFoundWrongHashAndBadHashAreFailedObjects) {
             std::string::npos)
       << stderr_text;
   EXPECT_NE(stderr_text.find("Failed to download asset obj/2 bytes: SHA1 mismatch, expected " +
-                             wrong + ", got " + sha1_hex("not the object") + "\n"),
+                             wrong + ", got " + sha1_hex("object X") + "\n"),
             std::string::npos)
       << stderr_text;
   EXPECT_FALSE(fs::exists(dir / "objects" / missing.substr(0, 2) / missing));
@@ -101,6 +102,73 @@ TEST(DownloadAssets, NotFoundWrongHashAndBadHashAreFailedObjects) {
   EXPECT_FALSE(download_assets(events, {world.endpoints()}, dir.path(), "5", index.url).ok());
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(world.files().requests().size(), 3u);
+}
+
+TEST(DownloadAssets, AnObjectLongerThanItsIndexSizeIsAFailedObject) {
+  FakeWorld world;
+  const auto objects = bodies(2);
+  world.add_asset_index("served", objects);
+  const std::string short_hash = sha1_hex(objects[0]), whole_hash = sha1_hex(objects[1]);
+  const std::uint64_t stated = objects[0].size() - 1;
+  const auto index = world.publish(
+      "/indexes/5.json", R"({"objects":{"short":{"hash":")" + short_hash + R"(","size":)" +
+                             std::to_string(stated) + R"(},"whole":{"hash":")" + whole_hash +
+                             R"(","size":)" + std::to_string(objects[1].size()) + "}}}");
+  testing::TempDir dir;
+  RecordingEventSink events;
+  ::testing::internal::CaptureStderr();
+  const Status status = download_assets(events, {world.endpoints()}, dir.path(), "5", index.url);
+  const std::string stderr_text = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status.error(), "Failed to download all assets: " + std::to_string(objects[1].size()) +
+                                " / " + std::to_string(stated + objects[1].size()) + " bytes");
+  EXPECT_NE(stderr_text.find("Failed to download asset short bytes: response body larger than " +
+                             std::to_string(stated) + " bytes for url (" +
+                             world.endpoints().asset_object_store_base + "/" +
+                             short_hash.substr(0, 2) + "/" + short_hash + ")\n"),
+            std::string::npos)
+      << stderr_text;
+  EXPECT_FALSE(fs::exists(dir / "objects" / short_hash.substr(0, 2) / short_hash));
+  EXPECT_EQ(testing::read_file(dir / "objects" / whole_hash.substr(0, 2) / whole_hash), objects[1]);
+}
+
+TEST(DownloadAssets, SizesThatAddUpPastWhatCountsFailBeforeAnyRequest) {
+  FakeWorld world;
+  const auto objects = bodies(2);
+  world.add_asset_index("served", objects);
+  const auto index =
+      world.publish("/indexes/5.json", R"({"objects":{"a":{"hash":")" + sha1_hex(objects[0]) +
+                                           R"(","size":18446744073709551615},"b":{"hash":")" +
+                                           sha1_hex(objects[1]) + R"(","size":1}}})");
+  testing::TempDir dir;
+  RecordingEventSink events;
+  world.files().clear_requests();
+  const Status status = download_assets(events, {world.endpoints()}, dir.path(), "5", index.url);
+  EXPECT_EQ(status.error(),
+            "Asset index 5 lists more than 18446744073709551615 bytes of missing objects");
+  EXPECT_EQ(world.files().requests().size(), 1u);
+  EXPECT_FALSE(fs::exists(dir / "objects"));
+  EXPECT_FALSE(fs::exists(dir / "minecraft"));
+}
+
+TEST(DownloadAssets, EachObjectWriteHasATemporaryNameOfItsOwn) {
+  FakeWorld world;
+  const auto objects = bodies(2);
+  const auto index = world.add_asset_index("5", objects);
+  testing::TempDir dir;
+  // What another install of this instance in this process is writing (or a
+  // killed one left) under a name shared by process id takes no object down.
+  for (const auto& body : objects) {
+    const std::string hash = sha1_hex(body);
+    fs::create_directories(dir / "objects" / hash.substr(0, 2) /
+                           (hash + ".part-" + std::to_string(::getpid())) / "busy");
+  }
+  RecordingEventSink events;
+  const Status status = download_assets(events, {world.endpoints()}, dir.path(), "5", index.url);
+  ASSERT_TRUE(status.ok()) << status.error();
+  for (const auto& body : objects) {
+    const std::string hash = sha1_hex(body);
+    EXPECT_EQ(testing::read_file(dir / "objects" / hash.substr(0, 2) / hash), body);
+  }
 }
 
 TEST(DownloadAssets, AHashThatIsNoFileNameIsAFailedObject) {
