@@ -9,9 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build-bench}
-if [ -f frontend/package.json ] && [ ! -d frontend/node_modules ]; then
-  (cd frontend && npm ci --no-audit --no-fund)
-fi
+bash scripts/frontend-packages.sh
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVESKO_BUILD_TESTS=ON -DVESKO_BUILD_BENCH=ON
 cmake --build "$build" -j "${JOBS:-4}"
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the launcher and starts it. Without a display it starts under Xvfb.
+# Builds the launcher and starts it. Without a display it starts under
+# xvfb-run, out of sight (README: how to see it). JOBS=N limits the build.
 #
 #   scripts/run.sh            the launcher against the network's real services
 #   scripts/run.sh --local    the launcher built against the local world
