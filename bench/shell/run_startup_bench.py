@@ -6,14 +6,15 @@ under a private Xvfb with no window manager. For each run: the time from just
 before the program is started to its window being mapped (the moment it
 appears, seen by vesko_map_watch on the root window, which needs nothing from
 the program) and, where the program reports it, to its page's load-finished;
-then, one second after the later of the two, the CPU time of its whole
-process tree (UI, web and network processes) and its memory: the sum of each
-process's peak resident set (VmHWM) and of its proportional set size (Pss),
-read from /proc.
+then, for a program that reports load-finished, one second after it, the CPU
+time of its whole process tree (UI, web and network processes) and its
+memory: the sum of each process's peak resident set (VmHWM) and of its
+proportional set size (Pss), read from /proc.
 
 The launcher measured is the shipped vesko-launcher as built. It does not
-report load-finished; vesko_startup_probe (the same launcher printing the
-moment its page has loaded) runs in the same rounds for that column. The bare
+report load-finished, so its CPU and memory would be read at a different
+moment and are not shown; vesko_startup_probe (the same launcher printing the
+moment its page has loaded) runs in the same rounds for those columns. The bare
 window loads the launcher's own embedded front end through the same app://
 scheme handler ("bare, same front end"), and once a small static page ("bare,
 static page").
@@ -85,13 +86,14 @@ def measure(build, command, env, reports_load):
                                 stderr=subprocess.DEVNULL, text=True)
         mapped = stamp(watch.stdout, "mapped", "vesko_map_watch")
         loaded = stamp(proc.stdout, "load-finished", command[0]) if reports_load else None
-        time.sleep(max(0.0, 1.0 - (time.monotonic_ns() - max(mapped, loaded or 0)) / 1e9))
+        if not reports_load:
+            return (mapped - start) / 1e6, None, None, None, None, None
+        time.sleep(max(0.0, 1.0 - (time.monotonic_ns() - loaded) / 1e9))
         pids = [proc.pid] + descendants(proc.pid)
         cpu = sum(cpu_ms(p) for p in pids)
         hwm = sum(kib(f"/proc/{p}/status", "VmHWM") for p in pids) / 1024
         pss = sum(kib(f"/proc/{p}/smaps_rollup", "Pss") for p in pids) / 1024
-        load_ms = (loaded - start) / 1e6 if loaded is not None else None
-        return (mapped - start) / 1e6, load_ms, cpu, hwm, pss, len(pids)
+        return (mapped - start) / 1e6, (loaded - start) / 1e6, cpu, hwm, pss, len(pids)
     finally:
         if proc is not None:
             kill_tree(proc)
@@ -136,8 +138,7 @@ def main():
         xvfb.wait()
     print(f"{rounds} rounds (after a warm-up), order turning each round, Xvfb, "
           f"WEBKIT_DISABLE_DMABUF_RENDERER={os.environ.get('WEBKIT_DISABLE_DMABUF_RENDERER', 'unset')}")
-    print("min / median / max of each column; CPU and memory one second after the window is mapped "
-          "and the page loaded")
+    print("min / median / max of each column; CPU and memory one second after load-finished")
     print(f"{'program':22}" + "".join(f"{c:>22}" for c in COLUMNS))
     for name, rows in results.items():
         cells = []
@@ -152,9 +153,9 @@ def main():
     for ours, reference, column, what in (
             ("vesko-launcher", "bare, same front end", 0, "mapped"),
             ("vesko-launcher", "bare, static page", 0, "mapped"),
-            ("vesko-launcher", "bare, same front end", 2, "CPU"),
-            ("vesko-launcher", "bare, same front end", 4, "Pss"),
             ("launcher probe", "bare, same front end", 1, "load-finished"),
+            ("launcher probe", "bare, same front end", 2, "CPU"),
+            ("launcher probe", "bare, same front end", 4, "Pss"),
             ("vesko-launcher", "launcher probe", 0, "mapped"),
             ("vesko-launcher", "other launcher", 0, "mapped")):
         if ours in results and reference in results:
