@@ -92,21 +92,23 @@ Status add_native(const Value& library, const LibraryDownload& download, Version
 
 Status add_artifact(const Value& library, const Value& artifact,
                     const platform::NativesProfile& profile, VersionDownloads& out) {
-  auto download = library_download(library, artifact, "a download");
-  if (!download) return std::move(download).take_error();
-  const std::string& path = download->path;
+  // What is skipped is not held to the keys of what is fetched.
+  const std::string* path = artifact.find_string("path");
   const std::string name = library_name(library);
-  if (path.find("-sources.") != std::string::npos) return {};
+  if (path && path->find("-sources.") != std::string::npos) return {};
   const std::string native_suffix = ":" + profile.classifier;
-  if (name.size() >= native_suffix.size() &&
-      name.compare(name.size() - native_suffix.size(), native_suffix.size(), native_suffix) == 0) {
-    return add_native(library, *download, out);
-  }
-  if (name.find(":natives-") != std::string::npos || path.find("-natives-") != std::string::npos) {
+  const bool native =
+      name.size() >= native_suffix.size() &&
+      name.compare(name.size() - native_suffix.size(), native_suffix.size(), native_suffix) == 0;
+  if (!native && (name.find(":natives-") != std::string::npos ||
+                  (path && path->find("-natives-") != std::string::npos))) {
     return {};  // natives of another system or architecture
   }
-  if (Status inside = downloader::check_library_path(path); !inside) return inside;
-  out.library_targets.push_back({download->url, "libraries/" + path, download->sha1});
+  auto download = library_download(library, artifact, "a download");
+  if (!download) return std::move(download).take_error();
+  if (native) return add_native(library, *download, out);
+  if (Status inside = downloader::check_library_path(download->path); !inside) return inside;
+  out.library_targets.push_back({download->url, "libraries/" + download->path, download->sha1});
   return {};
 }
 

@@ -56,7 +56,10 @@ TEST(ParseVersionDownloads, SelectsLibrariesAndNativesForTheProfile) {
       R"("natives-linux":{"path":"old/n-linux.jar","url":"http://h/l","sha1":null}}}},)"
       R"({"name":"osx:only:1","downloads":{"classifiers":{)"
       R"("natives-osx":{"path":"o/n-osx.jar","url":"http://h/o","sha1":"cc"}}}},)"
-      R"("not an object",{"name":"no:downloads:1"})";
+      R"("not an object",{"name":"no:downloads:1"},)"
+      // Skipped downloads need no digest.
+      R"({"name":"s:skipped:1","downloads":{"artifact":{"path":"s/s-1-sources.jar","url":"u"}}},)"
+      R"({"name":"o:other:1:natives-macos","downloads":{"artifact":{"path":"o/o.jar"}}})";
   const Value json = parse(with_libraries(libraries));
 
   auto win = parse_version_downloads(json, "1.20.1", windows_natives_profile());
