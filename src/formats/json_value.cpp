@@ -9,6 +9,11 @@ const Value* Value::find(std::string_view key) const {
   return it == members->end() ? nullptr : &it->second;
 }
 
+const std::string* Value::find_string(std::string_view key) const {
+  const Value* member = find(key);
+  return member == nullptr ? nullptr : member->get_if<std::string>();
+}
+
 Value& Value::set(std::string key, Value value) {
   if (is_null()) data_ = Object{};
   Object& members = std::get<Object>(data_);

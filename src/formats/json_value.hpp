@@ -73,6 +73,8 @@ class Value {
 
   // The member `key` of an object; nullptr when absent or not an object.
   const Value* find(std::string_view key) const;
+  // The text of the member `key` when it is a string; else nullptr.
+  const std::string* find_string(std::string_view key) const;
   // Sets `key` of an object (a null value becomes an empty object first);
   // setting a key again replaces its value. Gives the stored value.
   Value& set(std::string key, Value value);

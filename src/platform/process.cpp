@@ -82,6 +82,16 @@ struct SpawnSetup {
   }
 };
 
+// The program to run. The child changes into its working folder before it
+// runs it, so a relative program is made absolute against ours first.
+Result<std::filesystem::path> program_path(const std::filesystem::path& program) {
+  if (program.empty() || program.is_absolute()) return program;
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(program, ec);
+  if (ec) return fail(os_error_text(ec));
+  return absolute;
+}
+
 int remaining_ms(std::optional<ChildProcess::Clock::time_point> deadline) {
   if (!deadline) return -1;
   auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - ChildProcess::Clock::now());
@@ -96,6 +106,9 @@ std::string ExitStatus::describe() const {
 }
 
 Result<std::shared_ptr<ChildProcess>> ChildProcess::start(const ProcessSpec& request) {
+  auto program_or = program_path(request.program);
+  if (!program_or) return std::move(program_or).take_error();
+  const std::filesystem::path& program = *program_or;
   auto out = make_pipe();
   if (!out) return std::move(out).take_error();
   auto err = make_pipe();
@@ -116,7 +129,7 @@ Result<std::shared_ptr<ChildProcess>> ChildProcess::start(const ProcessSpec& req
   setup.start_signals_afresh(POSIX_SPAWN_SETPGROUP);
 
   std::vector<std::string> argv_text;
-  argv_text.push_back(request.program.string());
+  argv_text.push_back(program.string());
   argv_text.insert(argv_text.end(), request.args.begin(), request.args.end());
   std::vector<char*> argv;
   for (auto& a : argv_text) argv.push_back(a.data());
@@ -133,8 +146,7 @@ Result<std::shared_ptr<ChildProcess>> ChildProcess::start(const ProcessSpec& req
   }
 
   pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, request.program.c_str(), &setup.actions, &setup.attr, argv.data(),
-                         env_ptr);
+  int rc = ::posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attr, argv.data(), env_ptr);
   if (rc != 0) return fail(os_error_text(rc));
 
   // glibc 2.36's <sys/pidfd.h> lacks C++ linkage, so the system call directly.
@@ -285,9 +297,7 @@ void LineSplitter::feed(std::string_view data,
 
 void LineSplitter::finish(const std::function<void(std::string_view)>& on_line) {
   if (pending_.empty()) return;
-  std::string_view line = pending_;
-  if (line.back() == '\r') line.remove_suffix(1);
-  on_line(line);
+  on_line(pending_);  // no line feed ended it, so a carriage return is its own
   pending_.clear();
 }
 
@@ -328,7 +338,8 @@ namespace {
 // pointing into strings held here.
 class SpawnVectors {
  public:
-  explicit SpawnVectors(const ProcessSpec& request) : args_{request.program.string()} {
+  SpawnVectors(const ProcessSpec& request, const std::filesystem::path& program)
+      : args_{program.string()} {
     args_.insert(args_.end(), request.args.begin(), request.args.end());
     for (auto& a : args_) argv_.push_back(a.data());
     argv_.push_back(nullptr);
@@ -358,9 +369,11 @@ Status start_detached(const ProcessSpec& request) {
   // A session of its own: no controlling terminal, outside the launcher's group.
   setup.start_signals_afresh(POSIX_SPAWN_SETSID);
 
-  SpawnVectors vectors(request);
+  auto program = program_path(request.program);
+  if (!program) return std::move(program).take_error();
+  SpawnVectors vectors(request, *program);
   pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, request.program.c_str(), &setup.actions, &setup.attr, vectors.argv(),
+  int rc = ::posix_spawn(&pid, program->c_str(), &setup.actions, &setup.attr, vectors.argv(),
                          vectors.envp());
   if (rc != 0) return fail(os_error_text(rc));
   try {

@@ -27,7 +27,9 @@
 namespace vesko::platform {
 
 struct ProcessSpec {
-  // Started as given: no search on PATH (callers find the program first).
+  // Started as given: no search on PATH (callers find the program first). A
+  // relative path is taken from the launcher's working folder, also when
+  // `working_dir` names another.
   std::filesystem::path program;
   // The arguments after the program's own name.
   std::vector<std::string> args;
@@ -99,7 +101,8 @@ class ChildProcess {
 };
 
 // Cuts a byte stream into lines at "\n", dropping a "\r" before it. The rest
-// after the last "\n" comes out from finish() when it is not empty.
+// after the last "\n" comes out from finish() as it is (a "\r" at its end
+// kept) when it is not empty.
 class LineSplitter {
  public:
   void feed(std::string_view data, const std::function<void(std::string_view)>& on_line);

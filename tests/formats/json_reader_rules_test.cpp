@@ -268,6 +268,17 @@ TEST(ReaderValues, DecodesStringsExactly) {
   EXPECT_EQ(mixed->nickname, std::string("\0/\x7F\xC3\xA9", 5));
 }
 
+TEST(ReaderValues, FindStringOnlyAnswersForStringMembers) {
+  auto object = parse_value(R"({"s":"text","n":null,"i":1})");
+  ASSERT_TRUE(object.ok());
+  ASSERT_NE(object->find_string("s"), nullptr);
+  EXPECT_EQ(*object->find_string("s"), "text");
+  EXPECT_EQ(object->find_string("n"), nullptr);
+  EXPECT_EQ(object->find_string("i"), nullptr);
+  EXPECT_EQ(object->find_string("missing"), nullptr);
+  EXPECT_EQ(Value("text").find_string("s"), nullptr);
+}
+
 TEST(ReaderValues, ClassifiesUntypedNumbers) {
   auto object = parse_value(R"({"a":1,"a":2})");
   ASSERT_TRUE(object.ok());

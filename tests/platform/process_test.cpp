@@ -61,6 +61,18 @@ TEST(Process, EnvironmentWorkingDirectoryAndEmptyInput) {
   EXPECT_EQ(out->standard_output, "[bar baz][]\n" + dir.path().string() + "\n");
 }
 
+TEST(Process, ARelativeProgramIsFoundFromOurFolderNotTheWorkingFolder) {
+  testing::TempDir dir;
+  testing::write_file(dir / "bin/tool", "#!/bin/sh\necho \"$0\"; pwd\n", true);
+  std::filesystem::create_directories(dir / "work");
+  // "bin/tool" names nothing inside "work".
+  testing::InFolder here(dir.path());
+  auto out = run_captured(ProcessSpec{"bin/tool", {}, {}, dir / "work"}, 10s);
+  ASSERT_TRUE(out.ok()) << out.error();
+  EXPECT_EQ(out->standard_output,
+            (dir / "bin/tool").string() + "\n" + (dir / "work").string() + "\n");
+}
+
 TEST(Process, StartFailuresCarryTheSystemText) {
   testing::TempDir dir;
   testing::write_file(dir / "not-executable", "#!/bin/sh\necho hi\n");
@@ -144,7 +156,8 @@ TEST(LineSplitter, JoinsLinesAcrossChunks) {
   auto keep = [&](std::string_view l) { lines.emplace_back(l); };
   for (std::string_view chunk : {"ab", "c\r", "\nd\n\n", "tail\r"}) splitter.feed(chunk, keep);
   splitter.finish(keep);
-  EXPECT_EQ(lines, (std::vector<std::string>{"abc", "d", "", "tail"}));
+  // Only a line feed takes a carriage return with it.
+  EXPECT_EQ(lines, (std::vector<std::string>{"abc", "d", "", "tail\r"}));
 }
 
 }  // namespace

@@ -21,6 +21,15 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
+InFolder::InFolder(const std::filesystem::path& folder) : before_(std::filesystem::current_path()) {
+  std::filesystem::current_path(folder);
+}
+
+InFolder::~InFolder() {
+  std::error_code ec;
+  std::filesystem::current_path(before_, ec);
+}
+
 void write_file(const std::filesystem::path& path, std::string_view content, bool executable) {
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
   {

@@ -22,6 +22,19 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// Makes `folder` the process's working folder until the object goes away,
+// then returns to the one before.
+class InFolder {
+ public:
+  explicit InFolder(const std::filesystem::path& folder);
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+  ~InFolder();
+
+ private:
+  std::filesystem::path before_;
+};
+
 // Writes `content` to `path`, creating the parent folders; `executable` sets mode 0755.
 void write_file(const std::filesystem::path& path, std::string_view content,
                 bool executable = false);

@@ -142,11 +142,10 @@ Status download_file(EventSink& events, const net::HttpClient& client, const fs:
     return fail("Refusing to download " + target.path + ": the path leaves the target folder");
   }
   const fs::path& destination = *destination_or;
-  const bool check_sha1 = target.sha1 && !target.sha1->empty();
 
   std::error_code ec;
   if (fs::exists(destination, ec)) {
-    if (!check_sha1) return {};
+    if (!target.sha1) return {};
     if (fs::is_regular_file(destination, ec)) {
       auto present = file_digest_hex(destination, Digest::Kind::sha1);
       if (present && *present == *target.sha1) return {};
@@ -155,9 +154,8 @@ Status download_file(EventSink& events, const net::HttpClient& client, const fs:
 
   fs::create_directories(destination.parent_path(), ec);
   if (ec) return fail(os_error_text(ec));
-  return stream_to_file(
-      events, client,
-      StreamedFile{target.url, destination, target.path, check_sha1 ? target.sha1 : std::nullopt});
+  return stream_to_file(events, client,
+                        StreamedFile{target.url, destination, target.path, target.sha1});
 }
 
 Status stream_to_file(EventSink& events, const net::HttpClient& client, const StreamedFile& file) {

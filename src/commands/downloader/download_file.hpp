@@ -26,8 +26,8 @@ struct DownloadTarget {
   std::string url;
   // Destination relative to the base folder, "/" as separator ("downloads/mods.zip").
   std::string path;
-  // Expected SHA-1 as 40 lower-case hexadecimal digits, compared exactly;
-  // absent or empty: no check.
+  // Expected SHA-1 as 40 lower-case hexadecimal digits, compared exactly
+  // (an empty one never matches); absent: no check.
   std::optional<std::string> sha1;
 };
 

@@ -183,6 +183,20 @@ bool is_dll_file_name(const std::filesystem::path& path) {
   return lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".dll") == 0;
 }
 
+Status check_library_path(std::string_view path) {
+  std::string shown = "Library path \"" + utf8::decode_lossy(path) + "\"";
+  if (path.find('\0') != std::string_view::npos || !safe_relative_path(path)) {
+    return fail(shown + " leaves the libraries folder.");
+  }
+  const std::size_t last_separator = path.find_last_of("/\\");
+  const std::string_view last =
+      last_separator == std::string_view::npos ? path : path.substr(last_separator + 1);
+  if (utf8::trim_white_space(path).empty() || last.empty() || last == ".") {
+    return fail(shown + " names no file.");
+  }
+  return {};
+}
+
 bool is_plain_name(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
   for (char c : name) {

@@ -37,6 +37,13 @@ std::optional<std::filesystem::path> is_pack_managed_entry(const std::filesystem
 // ignored.
 bool is_dll_file_name(const std::filesystem::path& path);
 
+// Ok when a library's `path` (relative to the instance's "libraries" folder,
+// as a version document or a Maven name gives it) names a file inside that
+// folder. Otherwise `Library path "{path}" leaves the libraries folder.` (a
+// NUL, a root, a drive or a ".."), or `Library path "{path}" names no file.`
+// (blank, or ending in a separator or ".").
+Status check_library_path(std::string_view path);
+
 // Whether `name` from outside can be one file or folder name on every
 // system: not empty, not "." or "..", no "/", "\", ":" and no control
 // character (NUL included).

@@ -4,7 +4,9 @@
 #include <iterator>
 #include <utility>
 
+#include "commands/downloader/path_rules.hpp"
 #include "commands/launcher/files.hpp"
+#include "commands/mojang/version_rules.hpp"
 #include "core/ascii.hpp"
 #include "core/launcher_version.hpp"
 #include "core/utf8.hpp"
@@ -16,8 +18,6 @@ namespace fs = std::filesystem;
 using formats::Value;
 
 namespace {
-
-// The system the profiles are evaluated for.
 
 std::vector<std::string_view> split(std::string_view text, char sep) {
   std::vector<std::string_view> parts;
@@ -36,11 +36,6 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
     text.replace(at, from.size(), to);
     at += to.size();
   }
-}
-
-const std::string* string_member(const Value& value, std::string_view key) {
-  const Value* member = value.find(key);
-  return member ? member->get_if<std::string>() : nullptr;
 }
 
 bool is_reserved_top_folder(const fs::path& dir, const fs::path& root) {
@@ -68,31 +63,17 @@ std::string path_text(const fs::path& path) {
   return utf8::decode_lossy(path.native());
 }
 
-bool rules_allow(const Value& entry, std::string_view os_name) {
-  const Value* rules = entry.find("rules");
-  const auto* list = rules ? rules->get_if<Value::Array>() : nullptr;
-  if (!list) return true;
-  bool allowed = false;
-  for (const Value& rule : *list) {
-    if (const Value* os = rule.find("os")) {
-      const std::string* name = string_member(*os, "name");
-      if (name && *name != os_name) continue;
-    }
-    const std::string* action = string_member(rule, "action");
-    allowed = !action || *action == "allow";
-  }
-  return allowed;
-}
-
 std::optional<std::string> library_relative_path(const Value& library) {
   std::string rel;
   const Value* downloads = library.find("downloads");
   const Value* artifact = downloads ? downloads->find("artifact") : nullptr;
-  const std::string* artifact_path = artifact ? string_member(*artifact, "path") : nullptr;
+  // Natives only: the install unpacks them, it fetches no jar for the class path.
+  if (downloads && !artifact && downloads->find("classifiers")) return std::nullopt;
+  const std::string* artifact_path = artifact ? artifact->find_string("path") : nullptr;
   if (artifact_path && !utf8::trim_white_space(*artifact_path).empty()) {
     rel = *artifact_path;
   } else {
-    const std::string* name = string_member(library, "name");
+    const std::string* name = library.find_string("name");
     if (!name) return std::nullopt;
     const auto parts = split(*name, ':');
     if (parts.size() < 3) return std::nullopt;
@@ -130,9 +111,10 @@ Status build_launch_classpath(const Value& profile, const fs::path& game_dir,
   const auto* list = libraries ? libraries->get_if<Value::Array>() : nullptr;
   if (!list) return {};
   for (const Value& library : *list) {
-    if (!rules_allow(library)) continue;
+    if (!mojang::library_rules_allow(library, platform::kHostRuleOsName)) continue;
     auto rel = library_relative_path(library);
     if (!rel) continue;
+    if (Status inside = downloader::check_library_path(*rel); !inside) return inside;
     if (Status s = push_classpath_entry(game_dir / "libraries" / *rel, class_path); !s) return s;
   }
   return {};
@@ -190,7 +172,7 @@ Result<ForgeLaunchProfile> apply_forge_profile(const fs::path& game_dir,
   out.version_id = forge_version_id(pack);
   auto profile = read_json_file(version_file_path(game_dir, out.version_id), "Forge profile");
   if (!profile) return std::move(profile).take_error();
-  const std::string* main_class = string_member(*profile, "mainClass");
+  const std::string* main_class = profile->find_string("mainClass");
   if (!main_class) return fail("Forge profile does not contain mainClass.");
   out.main_class = *main_class;
   const Value* arguments = profile->find("arguments");
@@ -215,7 +197,7 @@ std::vector<std::string> collect_argument_values(const Value* list) {
   for (const Value& item : *items) {
     if (!item.get_if<Value::Object>()) {
       collect_json_strings(item, out);
-    } else if (rules_allow(item)) {
+    } else if (mojang::argument_rules_allow(item, platform::kHostRuleOsName)) {
       if (const Value* value = item.find("value")) collect_json_strings(*value, out);
     }
   }

@@ -25,16 +25,15 @@ struct ClassPath {
   std::set<std::string, std::less<>> seen;
 };
 
-// Whether a library or argument entry applies on the system whose rules are
-// named `os_name` (this machine's, as the install chose its libraries): the
-// last rule that applies decides.
-bool rules_allow(const formats::Value& entry, std::string_view os_name = platform::kHostRuleOsName);
-
 // The file below "libraries" that a library entry names, or nullopt when the
-// entry is skipped (no usable path or name; sources, documentation, natives).
+// entry is skipped (no usable path or name; sources, documentation, natives;
+// a library that has natives downloads but no artifact).
 std::optional<std::string> library_relative_path(const formats::Value& library);
 
-// Appends the allowed libraries of `profile` found under game_dir/libraries.
+// Appends the libraries of `profile` that this machine's rules admit (as the
+// install chose them, version_rules.hpp), found under game_dir/libraries.
+// Fails for a library whose path names no file inside that folder, and for
+// one that is missing.
 Status build_launch_classpath(const formats::Value& profile, const std::filesystem::path& game_dir,
                               ClassPath& class_path);
 
@@ -74,7 +73,8 @@ Result<ForgeLaunchProfile> apply_forge_profile(const std::filesystem::path& game
                                                std::string_view class_path_text);
 
 // The strings of one "arguments" list: plain elements at any depth, object
-// elements only when their rules allow, then their "value".
+// elements only when their rules allow on this machine (the arguments'
+// reading of version_rules.hpp), then their "value".
 std::vector<std::string> collect_argument_values(const formats::Value* list);
 void collect_json_strings(const formats::Value& value, std::vector<std::string>& out);
 

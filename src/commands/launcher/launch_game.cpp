@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "commands/downloader/path_rules.hpp"
 #include "commands/launcher/classpath.hpp"
 #include "commands/launcher/files.hpp"
 #include "commands/launcher/launch_arguments.hpp"
@@ -67,6 +68,17 @@ Result<BridgeArgFile> move_bridge_properties(const std::vector<std::string>& arg
 void remove_quietly(const fs::path& path) {
   std::error_code ec;
   fs::remove(path, ec);
+}
+
+// The pack's names that become folder and file names of the launch, held to
+// the install's rule: a hand-edited "../" reaches no file outside.
+Status check_path_names(const formats::InstalledPack& pack) {
+  if (Status s = downloader::check_plain_name("Minecraft version", pack.minecraft_version); !s) {
+    return s;
+  }
+  if (Status s = downloader::check_plain_name("Loader version", pack.loader_version); !s) return s;
+  if (!pack.forge_version_id) return {};
+  return downloader::check_plain_name("Forge version id", *pack.forge_version_id);
 }
 
 }  // namespace
@@ -162,6 +174,7 @@ Status launch_game(const LaunchRequest& request, const LaunchContext& context) {
   if (!pack_bytes) return fail("Pack metadata missing: " + pack_bytes.error());
   auto pack = formats::read_installed_pack(*pack_bytes);
   if (!pack) return fail("Pack metadata is invalid: " + pack.error());
+  if (Status s = check_path_names(*pack); !s) return fail("Pack metadata is invalid: " + s.error());
 
   // 4-6. Skin, skin loader configuration, incompatible mods.
   if (Status s = save_local_skin(instance, request.username, request.skin_url, context.skin_client);
@@ -230,7 +243,17 @@ Status launch_game(const LaunchRequest& request, const LaunchContext& context) {
   // 15. Play time runs from here; output flows from the start.
   const auto started = std::chrono::steady_clock::now();
   std::shared_ptr<platform::ChildProcess> process = std::move(*child);
-  start_output_pumps(*process, context.events, log);
+  // A game that nothing would read from or wait for is not left running.
+  auto stop_game = [&](const std::string& text) -> Status {
+    process->kill();
+    (void)process->wait();
+    remove_quietly(arg_file->path);
+    append_launch_log(log, "[exit] " + text);
+    return fail(text);
+  };
+  if (Status s = start_output_pumps(*process, context.events, log, context.start_task); !s) {
+    return stop_game("Could not read the game's output: " + s.error() + ". The game was stopped.");
+  }
 
   // 16. An exit within the window fails the launch; otherwise the watcher takes over.
   if (auto ended = process->wait_for(context.early_exit_window)) {
@@ -239,17 +262,23 @@ Status launch_game(const LaunchRequest& request, const LaunchContext& context) {
     append_launch_log(log, "[exit] " + text);
     return fail(text);
   }
-  start_exit_watcher(ExitWatch{
-      .process = std::move(process),
-      .events = context.events,
-      .log = log,
-      .started = started,
-      .token = token,
-      .client_session_id = *client_session_id,
-      .site_bases = context.endpoints.site_bases,
-      .client = context.playtime_client,
-      .remove_at_exit = arg_file->path,
-  });
+  Status watching = start_exit_watcher(
+      ExitWatch{
+          .process = process,
+          .events = context.events,
+          .log = log,
+          .started = started,
+          .token = token,
+          .client_session_id = *client_session_id,
+          .site_bases = context.endpoints.site_bases,
+          .client = context.playtime_client,
+          .remove_at_exit = arg_file->path,
+      },
+      context.start_task);
+  if (!watching) {
+    return stop_game("Could not watch the game's exit: " + watching.error() +
+                     ". The game was stopped.");
+  }
   return {};
 }
 

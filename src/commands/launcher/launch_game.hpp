@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "commands/launcher/launch_settings.hpp"
+#include "commands/launcher/session.hpp"
 #include "core/event_sink.hpp"
 #include "core/result.hpp"
 #include "formats/json_value.hpp"
@@ -49,6 +50,9 @@ struct LaunchContext {
   net::ClientSettings profile_client = minecraft_profile_client;
   net::ClientSettings playtime_client = launcher::playtime_client;
   std::chrono::milliseconds early_exit_window = kEarlyExitWindow;
+  // How the output pumps and the exit watcher are started (a detached thread
+  // each). Should one fail, the game is stopped and the launch fails.
+  TaskStarter start_task = start_detached_task;
 };
 
 Status launch_game(const LaunchRequest& request, const LaunchContext& context);

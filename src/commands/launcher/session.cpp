@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <system_error>
 #include <thread>
 
 #include "commands/launcher/launch_log.hpp"
+#include "core/os_error.hpp"
 #include "core/utf8.hpp"
 #include "formats/event_payloads.hpp"
 #include "formats/json_value.hpp"
@@ -35,18 +37,32 @@ void pump_game_output(int fd, std::string_view prefix, EventSink& events, const 
   ::close(fd);
 }
 
-void start_output_pumps(platform::ChildProcess& process, std::shared_ptr<EventSink> events,
-                        const fs::path& log) {
+Status start_detached_task(std::function<void()> task) {
+  try {
+    std::thread(std::move(task)).detach();
+  } catch (const std::system_error& e) {
+    return fail(os_error_text(e.code()));
+  }
+  return {};
+}
+
+Status start_output_pumps(platform::ChildProcess& process, std::shared_ptr<EventSink> events,
+                          const fs::path& log, const TaskStarter& start) {
   const std::pair<platform::OutputStream, std::string_view> streams[] = {
       {platform::OutputStream::standard_output, "[stdout] "},
       {platform::OutputStream::standard_error, "[stderr] "}};
   for (const auto& [stream, prefix] : streams) {
     int fd = process.take_output(stream);
     if (fd < 0) continue;
-    std::thread([fd, prefix = std::string(prefix), events, log] {
+    Status started = start([fd, prefix = std::string(prefix), events, log] {
       pump_game_output(fd, prefix, *events, log);
-    }).detach();
+    });
+    if (!started) {
+      ::close(fd);
+      return started;
+    }
   }
+  return {};
 }
 
 std::uint32_t play_time_seconds(std::chrono::steady_clock::duration played) {
@@ -84,8 +100,8 @@ void watch_game_exit(ExitWatch watch) {
   report_play_time(watch.site_bases, watch.token, watch.client_session_id, seconds, watch.client);
 }
 
-void start_exit_watcher(ExitWatch watch) {
-  std::thread([watch = std::move(watch)]() mutable { watch_game_exit(std::move(watch)); }).detach();
+Status start_exit_watcher(ExitWatch watch, const TaskStarter& start) {
+  return start([watch = std::move(watch)]() mutable { watch_game_exit(std::move(watch)); });
 }
 
 }  // namespace vesko::launcher

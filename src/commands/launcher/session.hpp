@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "core/event_sink.hpp"
+#include "core/result.hpp"
 #include "net/client_settings.hpp"
 #include "platform/process.hpp"
 
@@ -35,9 +37,18 @@ inline constexpr std::string_view kPlayTimePath = "/api/launcher/playtime";
 void pump_game_output(int fd, std::string_view prefix, EventSink& events,
                       const std::filesystem::path& log);
 
-// Starts the two pumps on the process's pipes, each on a detached thread.
-void start_output_pumps(platform::ChildProcess& process, std::shared_ptr<EventSink> events,
-                        const std::filesystem::path& log);
+// Starts a session task; fails (and never runs it) when it cannot be started.
+using TaskStarter = std::function<Status(std::function<void()>)>;
+
+// Runs `task` on a detached thread; fails with the system's text when no
+// thread can be made.
+Status start_detached_task(std::function<void()> task);
+
+// Starts the two pumps on the process's pipes, one task each. When one
+// cannot be started its pipe is closed and the failure returned; a pump
+// already started reads on until its pipe closes.
+Status start_output_pumps(platform::ChildProcess& process, std::shared_ptr<EventSink> events,
+                          const std::filesystem::path& log, const TaskStarter& start);
 
 // Whole seconds, 0 counted as 1 and at most 86400.
 std::uint32_t play_time_seconds(std::chrono::steady_clock::duration played);
@@ -66,7 +77,7 @@ struct ExitWatch {
 // Waits for the game, writes "[exit] {text}", sends "minecraft-exit" and
 // reports the play time. Runs on the calling thread.
 void watch_game_exit(ExitWatch watch);
-// The same on a detached thread.
-void start_exit_watcher(ExitWatch watch);
+// The same as a task of its own; on failure the watch is dropped unrun.
+Status start_exit_watcher(ExitWatch watch, const TaskStarter& start);
 
 }  // namespace vesko::launcher

@@ -1,6 +1,9 @@
 #include "commands/mojang/version_metadata.hpp"
 
+#include <optional>
+
 #include "commands/downloader/path_rules.hpp"
+#include "commands/mojang/version_rules.hpp"
 #include "net/http_client.hpp"
 #include "net/http_errors.hpp"
 
@@ -9,11 +12,6 @@ namespace vesko::mojang {
 namespace {
 
 using formats::Value;
-
-const std::string* string_at(const Value& object, std::string_view key) {
-  const Value* v = object.find(key);
-  return v ? v->get_if<std::string>() : nullptr;
-}
 
 bool is_object(const Value* v) {
   return v && v->get_if<Value::Object>() != nullptr;
@@ -34,52 +32,83 @@ std::string_view last_component(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// A text member of a download: its string, the empty text when present with
+// another value (null included), none when missing.
+std::optional<std::string> text_or_empty(const Value& object, std::string_view key) {
+  const Value* v = object.find(key);
+  if (!v) return std::nullopt;
+  const std::string* text = v->get_if<std::string>();
+  return text ? *text : std::string();
+}
+
 // The library's own name, for messages.
 std::string library_name(const Value& library) {
-  const std::string* name = string_at(library, "name");
+  const std::string* name = library.find_string("name");
   return name ? *name : std::string("(unnamed)");
 }
 
-// A natives jar target: "natives-cache/" and the download's file name.
-Result<DownloadTarget> native_target(const Value& library, const std::string& path,
-                                     const std::string& url, const Value& download) {
-  const std::string_view file = last_component(path);
-  if (!downloader::is_plain_name(file)) {
-    return fail("Native library " + library_name(library) + " names no plain jar file: \"" + path +
-                "\"");
+// What a library's download names: its path, and its url and SHA-1 as
+// texts. A url or SHA-1 that is not a string is the empty text, so the
+// download of a file whose digest is not known fails its check; a missing
+// key fails here.
+struct LibraryDownload {
+  std::string path;
+  std::string url;
+  std::string sha1;
+};
+
+Result<LibraryDownload> library_download(const Value& library, const Value& download,
+                                         std::string_view kind) {
+  const std::string* path = download.find_string("path");
+  std::optional<std::string> url = text_or_empty(download, "url");
+  if (!path || !url) {
+    return fail("Library " + library_name(library) + " has " + std::string(kind) +
+                " without a path or url in the version metadata");
   }
-  const std::string* sha1 = string_at(download, "sha1");
-  return DownloadTarget{url, "natives-cache/" + std::string(file),
-                        sha1 ? std::optional(*sha1) : std::nullopt};
+  std::optional<std::string> sha1 = text_or_empty(download, "sha1");
+  if (!sha1) {
+    return fail("Library " + library_name(library) + " has " + std::string(kind) +
+                " without a sha1 in the version metadata");
+  }
+  return LibraryDownload{*path, std::move(*url), std::move(*sha1)};
+}
+
+// A natives jar target: "natives-cache/" and the download's file name.
+Result<DownloadTarget> native_target(const Value& library, const LibraryDownload& download) {
+  const std::string_view file = last_component(download.path);
+  if (!downloader::is_plain_name(file)) {
+    return fail("Native library " + library_name(library) + " names no plain jar file: \"" +
+                download.path + "\"");
+  }
+  return DownloadTarget{download.url, "natives-cache/" + std::string(file), download.sha1};
+}
+
+Status add_native(const Value& library, const LibraryDownload& download, VersionDownloads& out) {
+  auto target = native_target(library, download);
+  if (!target) return std::move(target).take_error();
+  out.native_targets.push_back(std::move(*target));
+  return {};
 }
 
 Status add_artifact(const Value& library, const Value& artifact,
                     const platform::NativesProfile& profile, VersionDownloads& out) {
-  const std::string* path = string_at(artifact, "path");
-  const std::string* url = string_at(artifact, "url");
-  if (!path || !url) {
-    return fail("Library " + library_name(library) +
-                " has a download without a path or url in the version metadata");
-  }
+  // What is skipped is not held to the keys of what is fetched.
+  const std::string* path = artifact.find_string("path");
   const std::string name = library_name(library);
-  if (path->find("-sources.") != std::string::npos) return {};
+  if (path && path->find("-sources.") != std::string::npos) return {};
   const std::string native_suffix = ":" + profile.classifier;
-  if (name.size() >= native_suffix.size() &&
-      name.compare(name.size() - native_suffix.size(), native_suffix.size(), native_suffix) == 0) {
-    auto target = native_target(library, *path, *url, artifact);
-    if (!target) return std::move(target).take_error();
-    out.native_targets.push_back(std::move(*target));
-    return {};
-  }
-  if (name.find(":natives-") != std::string::npos || path->find("-natives-") != std::string::npos) {
+  const bool native =
+      name.size() >= native_suffix.size() &&
+      name.compare(name.size() - native_suffix.size(), native_suffix.size(), native_suffix) == 0;
+  if (!native && (name.find(":natives-") != std::string::npos ||
+                  (path && path->find("-natives-") != std::string::npos))) {
     return {};  // natives of another system or architecture
   }
-  if (!downloader::safe_relative_path(*path) || path->empty()) {
-    return fail("Library path \"" + *path + "\" leaves the libraries folder.");
-  }
-  const std::string* sha1 = string_at(artifact, "sha1");
-  out.library_targets.push_back(
-      {*url, "libraries/" + *path, sha1 ? std::optional(*sha1) : std::nullopt});
+  auto download = library_download(library, artifact, "a download");
+  if (!download) return std::move(download).take_error();
+  if (native) return add_native(library, *download, out);
+  if (Status inside = downloader::check_library_path(download->path); !inside) return inside;
+  out.library_targets.push_back({download->url, "libraries/" + download->path, download->sha1});
   return {};
 }
 
@@ -87,16 +116,9 @@ Status add_classifier(const Value& library, const Value& classifiers,
                       const platform::NativesProfile& profile, VersionDownloads& out) {
   const Value* entry = classifiers.find(profile.classifier);
   if (!is_object(entry)) return {};
-  const std::string* path = string_at(*entry, "path");
-  const std::string* url = string_at(*entry, "url");
-  if (!path || !url) {
-    return fail("Library " + library_name(library) +
-                " has a natives download without a path or url in the version metadata");
-  }
-  auto target = native_target(library, *path, *url, *entry);
-  if (!target) return std::move(target).take_error();
-  out.native_targets.push_back(std::move(*target));
-  return {};
+  auto download = library_download(library, *entry, "a natives download");
+  if (!download) return std::move(download).take_error();
+  return add_native(library, *download, out);
 }
 
 }  // namespace
@@ -111,9 +133,9 @@ Result<Value> fetch_version_json(const net::Endpoints& endpoints,
   if (const Value* versions = manifest->find("versions")) {
     if (const auto* list = versions->get_if<Value::Array>()) {
       for (const Value& entry : *list) {
-        const std::string* id = string_at(entry, "id");
+        const std::string* id = entry.find_string("id");
         if (id && *id == version_id) {
-          url = string_at(entry, "url");
+          url = entry.find_string("url");
           break;
         }
       }
@@ -123,23 +145,6 @@ Result<Value> fetch_version_json(const net::Endpoints& endpoints,
   return get_json(*client, *url);
 }
 
-bool rules_allow(const Value& library, std::string_view os_name) {
-  const Value* rules = library.find("rules");
-  const auto* list = rules ? rules->get_if<Value::Array>() : nullptr;
-  if (!list) return true;
-  bool allowed = false;
-  for (const Value& rule : *list) {
-    if (const Value* os = rule.find("os")) {
-      const std::string* name = string_at(*os, "name");
-      if (name && *name != os_name) continue;
-    }
-    const std::string* action = string_at(rule, "action");
-    if (action && *action == "allow") allowed = true;
-    if (action && *action == "disallow") allowed = false;
-  }
-  return allowed;
-}
-
 Result<VersionDownloads> parse_version_downloads(Value version_json, std::string_view version_id,
                                                  const platform::NativesProfile& profile) {
   const std::string id(version_id);
@@ -147,17 +152,21 @@ Result<VersionDownloads> parse_version_downloads(Value version_json, std::string
   const Value* downloads = version_json.find("downloads");
   const Value* client = downloads ? downloads->find("client") : nullptr;
   if (!is_object(client)) return fail("Minecraft " + id + " client download is missing");
-  const std::string* client_url = string_at(*client, "url");
+  std::optional<std::string> client_url = text_or_empty(*client, "url");
   if (!client_url) return fail("Minecraft " + id + " client download has no url");
-  const std::string* client_sha1 = string_at(*client, "sha1");
-  out.client_target = {*client_url, "client.jar",
-                       client_sha1 ? std::optional(*client_sha1) : std::nullopt};
+  // A client digest that is not a string (null) means no check; a missing one
+  // is an incomplete document.
+  const Value* client_sha1 = client->find("sha1");
+  if (!client_sha1) return fail("Minecraft " + id + " client download has no sha1");
+  const std::string* client_sha1_text = client_sha1->get_if<std::string>();
+  out.client_target = {std::move(*client_url), "client.jar",
+                       client_sha1_text ? std::optional(*client_sha1_text) : std::nullopt};
 
   const Value* asset_index = version_json.find("assetIndex");
   if (!is_object(asset_index)) return fail("Minecraft " + id + " asset index is missing");
-  const std::string* index_id = string_at(*asset_index, "id");
+  const std::string* index_id = asset_index->find_string("id");
   if (!index_id) return fail("Asset index id is missing");
-  const std::string* index_url = string_at(*asset_index, "url");
+  const std::string* index_url = asset_index->find_string("url");
   if (!index_url) return fail("Asset index url is missing");
   if (Status plain = downloader::check_plain_name("Asset index id", *index_id); !plain) {
     return std::move(plain).take_error();
@@ -168,7 +177,7 @@ Result<VersionDownloads> parse_version_downloads(Value version_json, std::string
   if (const Value* libraries = version_json.find("libraries")) {
     if (const auto* list = libraries->get_if<Value::Array>()) {
       for (const Value& library : *list) {
-        if (!is_object(&library) || !rules_allow(library, profile.os_name)) continue;
+        if (!is_object(&library) || !library_rules_allow(library, profile.os_name)) continue;
         const Value* lib_downloads = library.find("downloads");
         if (!is_object(lib_downloads)) continue;
         const Value* artifact = lib_downloads->find("artifact");

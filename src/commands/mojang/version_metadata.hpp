@@ -36,15 +36,16 @@ Result<formats::Value> fetch_version_json(const net::Endpoints& endpoints,
                                           const net::ClientSettings& client,
                                           std::string_view version_id);
 
-// What the version needs, for the system `profile` describes. Every value
-// that becomes part of a path is checked here: the asset index id and each
-// natives jar's file name must be plain names, a library path must stay
-// inside the libraries folder.
+// What the version needs, for the system `profile` describes (libraries by
+// version_rules.hpp). Every value that becomes part of a path is checked
+// here: the asset index id and each natives jar's file name must be plain
+// names, a library path must name a file inside the libraries folder. Every
+// library and natives download must carry "url" and "sha1"; a value there
+// that is not a string is the empty text, so such a file fails its check
+// when it is downloaded. The client's "sha1" must be present too, but one
+// that is not a string means no check.
 Result<VersionDownloads> parse_version_downloads(formats::Value version_json,
                                                  std::string_view version_id,
                                                  const platform::NativesProfile& profile);
-
-// Whether a library's "rules" admit it on the system named `os_name`.
-bool rules_allow(const formats::Value& library, std::string_view os_name);
 
 }  // namespace vesko::mojang

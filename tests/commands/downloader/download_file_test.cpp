@@ -86,7 +86,7 @@ TEST_F(DownloadFile, Sha1Outcomes) {
     std::optional<std::string> sha1;
     bool ok;
   } cases[] = {
-      {"match", good, true},        {"absent", std::nullopt, true}, {"empty", "", true},
+      {"match", good, true},        {"absent", std::nullopt, true}, {"empty", "", false},
       {"upper case", upper, false}, {"padded", " " + good, false},  {"other", sha1_of("x"), false},
   };
   for (const auto& c : cases) {
@@ -112,7 +112,6 @@ TEST_F(DownloadFile, ExistingFileIsKeptOnlyWhenItPassesTheCheck) {
   testing::write_file(dir_ / "stale.jar", "corrupt");
 
   ASSERT_TRUE(download("kept.jar").ok());                  // no SHA-1: kept
-  ASSERT_TRUE(download("kept.jar", "").ok());              // empty SHA-1: kept
   ASSERT_TRUE(download("kept.jar", sha1_of("old")).ok());  // matching: kept
   ASSERT_TRUE(download("folder.jar").ok());                // anything at all, no SHA-1
   EXPECT_TRUE(server_.requests().empty());
@@ -123,6 +122,12 @@ TEST_F(DownloadFile, ExistingFileIsKeptOnlyWhenItPassesTheCheck) {
   ASSERT_TRUE(status.ok()) << status.error();
   EXPECT_EQ(testing::read_file(dir_ / "stale.jar"), fresh);
   EXPECT_EQ(server_.requests().size(), 1u);
+
+  // An empty SHA-1 matches no file: the one present is not taken unchecked,
+  // and the fresh bytes fail the check as well.
+  EXPECT_EQ(download("kept.jar", "").error(),
+            "SHA1 mismatch for kept.jar: expected , got " + sha1_of(fresh));
+  EXPECT_EQ(server_.requests().size(), 2u);
 }
 
 TEST_F(DownloadFile, ErrorStatusCreatesNoFile) {

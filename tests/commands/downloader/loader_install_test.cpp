@@ -168,6 +168,23 @@ TEST_F(ForgeInstall, FailureTextsAndTheInstallersCommandLine) {
             "Could not start Forge installer: No such file or directory (os error 2)");
 }
 
+TEST_F(ForgeInstall, AnInstallerFailingItsCheckIsNeverRun) {
+  java_script("exit 0\n");
+  // An empty expected SHA-1 is a value like any other, not "no check".
+  for (const std::string& sha1 : {std::string(), std::string(40, '0')}) {
+    pack_.forge_installer_sha1 = sha1;
+    Status failed = run(java_.string());
+    ASSERT_FALSE(failed.ok()) << "[" << sha1 << "]";
+    EXPECT_TRUE(
+        failed.error().starts_with("SHA1 mismatch for downloads/forge-47.2.0-installer.jar:"
+                                   " expected " +
+                                   sha1 + ", got "))
+        << failed.error();
+    EXPECT_FALSE(fs::exists(dir_ / "args")) << "[" << sha1 << "]";
+    EXPECT_FALSE(fs::exists(instance_ / "downloads/forge-47.2.0-installer.jar"));
+  }
+}
+
 TEST_F(ForgeInstall, TheMarkerSkipsAndTheProfilesFileIsKept) {
   write_file(instance_ / kLauncherProfilesFile, "{\"mine\":1}");
   java_script(

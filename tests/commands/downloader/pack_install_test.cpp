@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "commands/downloader/loader_install.hpp"
 #include "fakes/fake_world.hpp"
 #include "formats/json_value.hpp"
+#include "net/http_client.hpp"
 #include "platform/environment.hpp"
 #include "support/temp_dir.hpp"
 
@@ -317,6 +319,38 @@ TEST_F(PackInstall, HostileMetadataNamesAreRefused) {
   EXPECT_EQ(reply.error(), "Unsafe Maven coordinate: a:..:b");
   EXPECT_FALSE(fs::exists(instance("fabric-pack") / "client.jar"));
   EXPECT_FALSE(fs::exists(dir_ / "root" / "b"));
+}
+
+TEST_F(PackInstall, ALibraryWithoutAUsableDigestIsNeverInstalled) {
+  const std::string path = "libraries/com/example/lib0/1.0/lib0-1.0.jar";
+  auto client = net::HttpClient::build(net::install_client).value();
+  const std::string version_path = "/v1/1.20.1.json";
+  auto fetched = client.send(net::Request::get(world_->files().base() + version_path));
+  ASSERT_TRUE(fetched.ok() && fetched->body.ok());
+  const formats::Value original = formats::parse_value(*fetched->body).value();
+  struct Case {
+    const char* name;
+    std::function<void(formats::Value::Object&)> spoil;
+    std::string error;
+  } cases[] = {
+      {"sha1 null", [](auto& artifact) { artifact["sha1"] = nullptr; },
+       "SHA1 mismatch for " + path + ": expected , got "},
+      {"sha1 missing", [](auto& artifact) { artifact.erase("sha1"); },
+       "Library com.example:lib0:1.0 has a download without a sha1 in the version metadata"},
+  };
+  for (const auto& c : cases) {
+    formats::Value document = original;
+    auto& library = (*document.get_if<formats::Value::Object>())["libraries"];
+    auto& first = (*library.get_if<formats::Value::Array>())[0];
+    auto& downloads = (*first.get_if<formats::Value::Object>())["downloads"];
+    auto& artifact = (*downloads.get_if<formats::Value::Object>())["artifact"];
+    c.spoil(*artifact.get_if<formats::Value::Object>());
+    world_->publish(version_path, formats::write_compact(document));
+    auto reply = install("fabric-pack");
+    ASSERT_FALSE(reply.ok()) << c.name;
+    EXPECT_TRUE(reply.error().starts_with(c.error)) << c.name << ": " << reply.error();
+    EXPECT_FALSE(fs::exists(instance("fabric-pack") / path)) << c.name;
+  }
 }
 
 TEST_F(PackInstall, AStaleMarkerFetchesTheChangedArchive) {

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 
+#include "commands/mojang/version_metadata.hpp"
 #include "core/launcher_version.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vesko::launcher {
 namespace {
 
+namespace fs = std::filesystem;
 using formats::Value;
 using testing::TempDir;
 using testing::write_file;
@@ -18,34 +20,6 @@ Value json(std::string_view text) {
   auto v = formats::parse_value(text);
   EXPECT_TRUE(v.ok()) << text;
   return v ? *v : Value();
-}
-
-TEST(RulesAllow, LastApplyingRuleWins) {
-  struct Case {
-    const char* name;
-    const char* entry;
-    bool allowed;
-  } cases[] = {
-      {"no rules", R"({})", true},
-      {"rules not an array", R"({"rules":{}})", true},
-      {"empty rules", R"({"rules":[]})", false},
-      {"allow, then other action for another os",
-       R"({"rules":[{"action":"allow"},{"action":"disallow","os":{"name":"osx"}}]})", true},
-      {"allow only for another os", R"({"rules":[{"action":"allow","os":{"name":"linux"}}]})",
-       false},
-      {"allow then unconditional disallow",
-       R"({"rules":[{"action":"allow"},{"action":"disallow"}]})", false},
-      {"features ignored", R"({"rules":[{"action":"allow","features":{"is_demo_user":true}}]})",
-       true},
-      {"Windows with a capital W does not apply",
-       R"({"rules":[{"action":"allow","os":{"name":"Windows"}}]})", false},
-      {"windows applies", R"({"rules":[{"action":"allow","os":{"name":"windows"}}]})", true},
-      {"missing action allows", R"({"rules":[{"os":{"name":"windows"}}]})", true},
-      {"ALLOW in capitals disallows", R"({"rules":[{"action":"ALLOW"}]})", false},
-      {"os name not a string applies", R"({"rules":[{"action":"allow","os":{"name":3}}]})", true},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(rules_allow(json(c.entry), platform::kWindowsRuleOsName), c.allowed) << c.name;
 }
 
 TEST(LibraryRelativePath, FromArtifactPathOrMavenName) {
@@ -77,6 +51,12 @@ TEST(LibraryRelativePath, FromArtifactPathOrMavenName) {
        std::nullopt},
       {"resources kept", R"({"downloads":{"artifact":{"path":"a/resources-1.jar"}}})",
        "a/resources-1.jar"},
+      {"natives only",
+       R"({"name":"org.lwjgl:lwjgl-platform:2.9.4","natives":{"linux":"natives-linux"},
+        "downloads":{"classifiers":{"natives-linux":{"path":"o/p.jar","url":"u","sha1":"s"}}}})",
+       std::nullopt},
+      {"no downloads: the name", R"({"name":"org.example:lib:1.2","downloads":{}})",
+       "org/example/lib/1.2/lib-1.2.jar"},
   };
   for (const auto& c : cases) EXPECT_EQ(library_relative_path(json(c.library)), c.path) << c.name;
 }
@@ -124,6 +104,92 @@ TEST(BuildLaunchClasspath, RulesAreThoseOfTheSystemTheInstallChoseLibrariesFor) 
   EXPECT_EQ(
       cp.entries,
       (std::vector<std::string>{(dir.path() / "libraries" / "org/here/1/here-1.jar").string()}));
+}
+
+TEST(BuildLaunchClasspath, HoldsExactlyTheLibrariesTheInstallFetched) {
+  // One version document read by the install and then by the launch.
+  const std::string host(platform::kHostRuleOsName);
+  auto artifact = [](std::string_view name, std::string_view rules) {
+    std::string text = R"({"name":")" + std::string(name) + R"(",)";
+    if (!rules.empty()) text += R"("rules":)" + std::string(rules) + ",";
+    std::string path(name);
+    std::replace(path.begin(), path.end(), ':', '/');
+    return text + R"("downloads":{"artifact":{"path":")" + path +
+           R"(.jar","url":"u","sha1":"s"}}})";
+  };
+  const std::string natives = platform::host_natives_profile().classifier;
+  const Value document = json(
+      R"({"downloads":{"client":{"url":"u","sha1":null}},"assetIndex":{"id":"5","url":"u"},)"
+      R"("libraries":[)" +
+      artifact("org:plain:1", "") + "," +
+      artifact("org:no-action:1", R"([{"os":{"name":")" + host + R"("}}])") + "," +
+      artifact("org:unknown-action-after-allow:1", R"([{"action":"allow"},{"action":"maybe"}])") +
+      "," +
+      artifact("org:disallowed-here:1",
+               R"([{"action":"disallow","os":{"name":")" + host + R"("}}])") +
+      R"(,{"name":"org.lwjgl:lwjgl-platform:2.9.4","natives":{"linux":"natives-linux"},)"
+      R"("downloads":{"classifiers":{")" +
+      natives + R"(":{"path":"o/p-)" + natives + R"(.jar","url":"u","sha1":"s"}}}}]})");
+  auto install = mojang::parse_version_downloads(document, "1", platform::host_natives_profile());
+  ASSERT_TRUE(install.ok()) << install.error();
+  TempDir dir;
+  std::vector<std::string> fetched;
+  for (const auto& target : install->library_targets) {
+    write_file(dir / target.path, "");
+    fetched.push_back((dir / target.path).string());
+  }
+  EXPECT_EQ(fetched, (std::vector<std::string>{
+                         (dir / "libraries/org/plain/1.jar").string(),
+                         (dir / "libraries/org/unknown-action-after-allow/1.jar").string()}));
+  EXPECT_EQ(install->native_targets.size(), 1u);
+  ClassPath cp;
+  Status built = build_launch_classpath(document, dir.path(), cp);
+  ASSERT_TRUE(built.ok()) << built.error();
+  EXPECT_EQ(cp.entries, fetched);
+}
+
+TEST(BuildLaunchClasspath, PathsOutsideTheLibrariesFolderAreRefused) {
+  TempDir dir;
+  const fs::path game = dir / "game";
+  write_file(game / "libraries/org/ok/1/ok-1.jar", "");
+  // What an escaping entry would name, were it followed.
+  write_file(dir / "evil.jar", "");
+  write_file(game / "evil.jar", "");
+  fs::create_directories(game / "libraries/a/b/1/b-1.");
+  struct Case {
+    const char* name;
+    std::string library;
+    std::string error;
+  } cases[] = {
+      {"artifact with ..", R"({"downloads":{"artifact":{"path":"../../evil.jar"}}})",
+       R"(Library path "../../evil.jar" leaves the libraries folder.)"},
+      {"absolute artifact",
+       R"({"downloads":{"artifact":{"path":")" + (dir / "evil.jar").string() + R"("}}})",
+       "Library path \"" + (dir / "evil.jar").string() + "\" leaves the libraries folder."},
+      {"artifact with a drive", R"({"downloads":{"artifact":{"path":"C:/evil.jar"}}})",
+       R"(Library path "C:/evil.jar" leaves the libraries folder.)"},
+      {"artifact naming a folder", R"({"downloads":{"artifact":{"path":"org/ok/1/"}}})",
+       R"(Library path "org/ok/1/" names no file.)"},
+      {"artifact ending in a dot", R"({"downloads":{"artifact":{"path":"org/ok/1/."}}})",
+       R"(Library path "org/ok/1/." names no file.)"},
+      {"name with a .. artifact", R"({"name":"a:..:1"})",
+       R"(Library path "a/../1/..-1.jar" leaves the libraries folder.)"},
+      {"name with an empty group", R"({"name":":b:1"})",
+       R"(Library path "/b/1/b-1.jar" leaves the libraries folder.)"},
+      {"@ext on the version", R"({"name":"a:b:1@/../../../../../evil.jar"})",
+       R"(Library path "a/b/1/b-1./../../../../../evil.jar" leaves the libraries folder.)"},
+      {"@ext on the classifier", R"({"name":"a:b:1:c@x/../../../../../../evil.jar"})",
+       R"(Library path "a/b/1/b-1-c.x/../../../../../../evil.jar" leaves the libraries folder.)"},
+  };
+  for (const auto& c : cases) {
+    ClassPath cp;
+    Status s = build_launch_classpath(
+        json(R"({"libraries":[{"name":"org:ok:1"},)" + c.library + "]}"), game, cp);
+    ASSERT_FALSE(s.ok()) << c.name;
+    EXPECT_EQ(s.error(), c.error) << c.name;
+    EXPECT_EQ(cp.entries, std::vector<std::string>{(game / "libraries/org/ok/1/ok-1.jar").string()})
+        << c.name;
+  }
 }
 
 TEST(CollectInstanceJars, SkipsReservedTopFoldersByExactNameAndSurvivesLinkCycles) {

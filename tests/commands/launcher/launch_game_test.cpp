@@ -4,9 +4,12 @@
 #include "commands/launcher/launch_game.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <thread>
 
@@ -70,13 +73,15 @@ void make_instance(const fs::path& dir, std::string_view loader, const GameConfi
   write_file(dir / "fake-game.properties", props);
 }
 
-// A java that records its arguments (and the argument file's mode and lines)
-// in java-args.txt in its working directory, then sleeps and exits.
+// A java that records its process id in java.pid and its arguments (and the
+// argument file's mode and lines) in java-args.txt in its working directory,
+// then sleeps and exits.
 fs::path make_stand_in(const fs::path& dir, double sleep_s, int exit_code) {
   const fs::path script = dir / "stand-in-java";
   write_file(script,
              "#!/bin/sh\n"
              "out=\"$PWD/java-args.txt\"\n"
+             "echo $$ > \"$PWD/java.pid\"\n"
              ": > \"$out\"\n"
              "for a in \"$@\"; do\n"
              "  printf '%s\\n' \"$a\" >> \"$out\"\n"
@@ -268,6 +273,105 @@ TEST_F(LaunchGameTest, MissingJavaFailsToSpawnAfterTheHeader) {
   for (const auto& e : fs::directory_iterator(instance_ / "logs")) {
     EXPECT_EQ(e.path().filename(), "vekso-launcher-minecraft.log");
   }
+}
+
+TEST_F(LaunchGameTest, ARelativeJavaPathIsTakenFromTheLaunchersFolder) {
+  make_instance(instance_.path(), "fabric", {});
+  TempDir launcher;
+  fs::create_directories(launcher / "jdk/bin");
+  fs::rename(make_stand_in(instance_.path(), 0, 1), launcher / "jdk/bin/java");
+  // The game starts in the instance folder, where "jdk/bin/java" names nothing.
+  testing::InFolder here(launcher.path());
+  request_.java_path = "jdk/bin/java";
+  EXPECT_EQ(launch_game(request_, context_).error(),
+            "Minecraft crashed or closed (exit code 1). Log: " + log().string());
+  EXPECT_TRUE(fs::exists(instance_ / "java-args.txt"));
+}
+
+TEST_F(LaunchGameTest, SessionTasksThatCannotStartStopTheGame) {
+  struct Case {
+    const char* name;
+    int failing_start;  // 1 and 2: the output pumps, 3: the exit watcher
+    std::string error;
+  } cases[] = {
+      {"standard output pump", 1, "Could not read the game's output: "},
+      {"standard error pump", 2, "Could not read the game's output: "},
+      {"exit watcher", 3, "Could not watch the game's exit: "},
+  };
+  make_instance(instance_.path(), "fabric", {});
+  request_.java_path = make_stand_in(instance_.path(), 30, 0).string();
+  for (const auto& c : cases) {
+    auto starts = std::make_shared<int>(0);
+    const fs::path pid_file = instance_ / "java.pid";
+    context_.start_task = [starts, at = c.failing_start,
+                           pid_file](std::function<void()> task) -> Status {
+      if (++*starts != at) return start_detached_task(std::move(task));
+      // Once the game has told its process id.
+      wait_until([&] { return fs::exists(pid_file) && fs::file_size(pid_file) > 0; });
+      return fail("Resource temporarily unavailable (os error 11)");
+    };
+    fs::remove(instance_ / "java.pid");
+    const auto started = std::chrono::steady_clock::now();
+    const std::string text =
+        c.error + "Resource temporarily unavailable (os error 11). The game was stopped.";
+    EXPECT_EQ(launch_game(request_, context_).error(), text) << c.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << c.name;
+    // The game is gone and reaped, its argument file removed.
+    const pid_t pid = std::stoi(read_file(instance_ / "java.pid"));
+    EXPECT_EQ(::kill(pid, 0), -1) << c.name;
+    EXPECT_EQ(errno, ESRCH) << c.name;
+    for (const auto& e : fs::directory_iterator(instance_ / "logs")) {
+      EXPECT_EQ(e.path().filename(), "vekso-launcher-minecraft.log") << c.name;
+    }
+    EXPECT_TRUE(read_file(log()).ends_with("[exit] " + text + "\n")) << c.name;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(count_events(*events_, "minecraft-exit"), 0u);
+  EXPECT_TRUE(sites_.bare.requests(SiteRoute::playtime).empty());
+}
+
+TEST_F(LaunchGameTest, PackNamesThatBecomePathsMustBePlain) {
+  struct Case {
+    const char* name;
+    std::string pack;
+    std::string error;
+  } cases[] = {
+      {"Minecraft version",
+       R"({"minecraftVersion":"../1.20.1","loader":"forge","loaderVersion":"47.2.0"})",
+       R"(Minecraft version "../1.20.1" is not a plain file name.)"},
+      {"loader version",
+       R"({"minecraftVersion":"1.20.1","loader":"forge","loaderVersion":"../../47.2.0"})",
+       R"(Loader version "../../47.2.0" is not a plain file name.)"},
+      {"Forge version id",
+       R"({"minecraftVersion":"1.20.1","loader":"forge","loaderVersion":"47.2.0",)"
+       R"("forgeVersionId":"../../1.20.1-forge-47.2.0"})",
+       R"(Forge version id "../../1.20.1-forge-47.2.0" is not a plain file name.)"},
+      {"Forge version id with backslashes",
+       R"({"minecraftVersion":"1.20.1","loader":"forge","loaderVersion":"47.2.0",)"
+       R"("forgeVersionId":"..\\..\\x"})",
+       R"(Forge version id "..\..\x" is not a plain file name.)"},
+  };
+  make_instance(instance_.path(), "forge", {});
+  request_.java_path = make_stand_in(instance_.path(), 0, 1).string();
+  for (const auto& c : cases) {
+    write_file(instance_ / "pack.json", c.pack);
+    EXPECT_EQ(launch_game(request_, context_).error(), "Pack metadata is invalid: " + c.error)
+        << c.name;
+  }
+  EXPECT_FALSE(fs::exists(instance_ / "java-args.txt"));
+}
+
+TEST_F(LaunchGameTest, ForgeProfileLibrariesStayInsideTheLibrariesFolder) {
+  make_instance(instance_.path(), "forge", {});
+  // A jar outside the libraries that an escaping entry would put on the class path.
+  write_file(instance_ / "outside.jar", "");
+  write_file(instance_ / "versions/1.20.1-forge-47.2.0/1.20.1-forge-47.2.0.json",
+             R"({"mainClass":"fake.forge.GameMain","libraries":[{"name":"fake:game:1"},)"
+             R"({"downloads":{"artifact":{"path":"../outside.jar"}}}]})");
+  request_.java_path = make_stand_in(instance_.path(), 0, 1).string();
+  EXPECT_EQ(launch_game(request_, context_).error(),
+            R"(Library path "../outside.jar" leaves the libraries folder.)");
+  EXPECT_FALSE(fs::exists(instance_ / "java-args.txt"));
 }
 
 TEST_F(LaunchGameTest, FailuresBeforeTheStart) {

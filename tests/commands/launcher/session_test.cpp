@@ -9,6 +9,7 @@
 #include "commands/launcher/launch_log.hpp"
 #include "commands/launcher/launch_settings.hpp"
 #include "fakes/fake_site.hpp"
+#include "formats/event_payloads.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vesko::launcher {
@@ -56,6 +57,37 @@ TEST(PumpGameOutput, LinesToLogAndEventsWithInvalidBytesReplaced) {
                        "[stderr] after\n[stderr] c\n"));
   // The read end was closed.
   EXPECT_EQ(::fcntl(fds[0], F_GETFD), -1);
+}
+
+TEST(PumpGameOutput, ALastLineWithoutALineFeedKeepsItsCarriageReturn) {
+  struct Case {
+    const char* name;
+    std::string output;
+    std::vector<std::string> logged;
+  } cases[] = {
+      {"carriage return at the very end", "a\r\nlast\r", {"a", "last\r"}},
+      {"a lone carriage return", "\r", {"\r"}},
+      {"line feed at the end", "a\r\nlast\r\n", {"a", "last"}},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const auto log = dir / "game.log";
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::write(fds[1], c.output.data(), c.output.size()),
+              static_cast<ssize_t>(c.output.size()));
+    ::close(fds[1]);
+    RecordingEventSink sink;
+    pump_game_output(fds[0], "[stdout] ", sink, log);
+    std::string text;
+    std::vector<std::string> events;
+    for (const auto& line : c.logged) {
+      text += "[stdout] " + line + "\n";
+      events.push_back("minecraft-log " + formats::write_game_log({line}));
+    }
+    EXPECT_EQ(testing::read_file(log), text) << c.name;
+    EXPECT_EQ(messages(sink), events) << c.name;
+  }
 }
 
 TEST(PlayTime, WholeSecondsClamped) {

@@ -56,7 +56,10 @@ TEST(ParseVersionDownloads, SelectsLibrariesAndNativesForTheProfile) {
       R"("natives-linux":{"path":"old/n-linux.jar","url":"http://h/l","sha1":null}}}},)"
       R"({"name":"osx:only:1","downloads":{"classifiers":{)"
       R"("natives-osx":{"path":"o/n-osx.jar","url":"http://h/o","sha1":"cc"}}}},)"
-      R"("not an object",{"name":"no:downloads:1"})";
+      R"("not an object",{"name":"no:downloads:1"},)"
+      // Skipped downloads need no digest.
+      R"({"name":"s:skipped:1","downloads":{"artifact":{"path":"s/s-1-sources.jar","url":"u"}}},)"
+      R"({"name":"o:other:1:natives-macos","downloads":{"artifact":{"path":"o/o.jar"}}})";
   const Value json = parse(with_libraries(libraries));
 
   auto win = parse_version_downloads(json, "1.20.1", windows_natives_profile());
@@ -78,7 +81,60 @@ TEST(ParseVersionDownloads, SelectsLibrariesAndNativesForTheProfile) {
   EXPECT_EQ(paths(linux->native_targets),
             (std::vector<std::string>{"natives-cache/lwjgl-natives-linux.jar",
                                       "natives-cache/n-linux.jar"}));
-  EXPECT_EQ(linux->native_targets[1].sha1, std::nullopt);  // null digest: no check, no failure
+  // A null digest is the empty text, which no download matches.
+  EXPECT_EQ(linux->native_targets[1].sha1, "");
+}
+
+TEST(ParseVersionDownloads, TextsThatAreNotStringsBecomeEmpty) {
+  auto client = [](std::string_view members) {
+    return R"({"downloads":{"client":{)" + std::string(members) +
+           R"(}},"assetIndex":{"id":"5","url":"u"}})";
+  };
+  struct Case {
+    const char* name;
+    std::string json;
+    // url and sha1 of the client target, then of the one library or native target.
+    std::string client_url;
+    std::optional<std::string> client_sha1;
+    std::string url;
+    std::optional<std::string> sha1;
+  } cases[] = {
+      {"client url null", client(R"("url":null,"sha1":"c1")"), "", "c1", "", ""},
+      {"client sha1 null: no check", client(R"("url":"u","sha1":null)"), "u", std::nullopt, "", ""},
+      {"client sha1 a number: no check", client(R"("url":"u","sha1":5)"), "u", std::nullopt, "",
+       ""},
+      {"library url and sha1 null",
+       with_libraries(
+           R"({"name":"a:b:1","downloads":{"artifact":{"path":"a/b.jar","url":null,"sha1":null}}})"),
+       "http://h/client.jar", std::nullopt, "", ""},
+      {"library url and sha1 not strings",
+       with_libraries(
+           R"({"name":"a:b:1","downloads":{"artifact":{"path":"a/b.jar","url":7,"sha1":[]}}})"),
+       "http://h/client.jar", std::nullopt, "", ""},
+      {"native artifact sha1 null",
+       with_libraries(R"({"name":"a:b:1:natives-windows","downloads":{"artifact":)"
+                      R"({"path":"a/n.jar","url":"http://h/n","sha1":null}}})"),
+       "http://h/client.jar", std::nullopt, "http://h/n", ""},
+      {"natives classifier url and sha1 null",
+       with_libraries(R"({"name":"a:b:1","downloads":{"classifiers":{"natives-windows":)"
+                      R"({"path":"a/n.jar","url":null,"sha1":null}}}})"),
+       "http://h/client.jar", std::nullopt, "", ""},
+  };
+  for (const auto& c : cases) {
+    auto out = parse_version_downloads(parse(c.json), "1.20.1", windows_natives_profile());
+    ASSERT_TRUE(out.ok()) << c.name << ": " << out.error();
+    EXPECT_EQ(out->client_target.url, c.client_url) << c.name;
+    EXPECT_EQ(out->client_target.sha1, c.client_sha1) << c.name;
+    std::vector<DownloadTarget> targets = out->library_targets;
+    targets.insert(targets.end(), out->native_targets.begin(), out->native_targets.end());
+    if (c.json.find("\"libraries\"") == std::string::npos) {
+      EXPECT_TRUE(targets.empty()) << c.name;
+      continue;
+    }
+    ASSERT_EQ(targets.size(), 1u) << c.name;
+    EXPECT_EQ(targets[0].url, c.url) << c.name;
+    EXPECT_EQ(targets[0].sha1, c.sha1) << c.name;
+  }
 }
 
 TEST(ParseVersionDownloads, FailureTexts) {
@@ -89,15 +145,37 @@ TEST(ParseVersionDownloads, FailureTexts) {
   } cases[] = {
       {"no client", R"({"downloads":{},"assetIndex":{"id":"5","url":"u"}})",
        "Minecraft 1.20.1 client download is missing"},
-      {"no asset index", R"({"downloads":{"client":{"url":"u"}}})",
+      {"client without url", R"({"downloads":{"client":{"sha1":"s"}}})",
+       "Minecraft 1.20.1 client download has no url"},
+      {"client without sha1", R"({"downloads":{"client":{"url":"u"}}})",
+       "Minecraft 1.20.1 client download has no sha1"},
+      {"no asset index", R"({"downloads":{"client":{"url":"u","sha1":null}}})",
        "Minecraft 1.20.1 asset index is missing"},
-      {"no index id", R"({"downloads":{"client":{"url":"u"}},"assetIndex":{"url":"u"}})",
+      {"no index id",
+       R"({"downloads":{"client":{"url":"u","sha1":null}},"assetIndex":{"url":"u"}})",
        "Asset index id is missing"},
-      {"no index url", R"({"downloads":{"client":{"url":"u"}},"assetIndex":{"id":"5"}})",
+      {"no index url",
+       R"({"downloads":{"client":{"url":"u","sha1":null}},"assetIndex":{"id":"5"}})",
        "Asset index url is missing"},
       {"index id with a folder",
-       R"({"downloads":{"client":{"url":"u"}},"assetIndex":{"id":"../5","url":"u"}})",
+       R"({"downloads":{"client":{"url":"u","sha1":null}},"assetIndex":{"id":"../5","url":"u"}})",
        "Asset index id \"../5\" is not a plain file name."},
+      {"library without sha1",
+       with_libraries(R"({"name":"e:e:1","downloads":{"artifact":{"path":"e.jar","url":"u"}}})"),
+       "Library e:e:1 has a download without a sha1 in the version metadata"},
+      {"library without url",
+       with_libraries(R"({"name":"e:e:1","downloads":{"artifact":{"path":"e.jar","sha1":"s"}}})"),
+       "Library e:e:1 has a download without a path or url in the version metadata"},
+      {"native artifact without sha1",
+       with_libraries(R"({"name":"e:e:1:natives-windows","downloads":{"artifact":)"
+                      R"({"path":"e.jar","url":"u"}}})"),
+       "Library e:e:1:natives-windows has a download without a sha1 in the version metadata"},
+      {"natives classifier without sha1",
+       with_libraries(R"({"name":"e:e:1","downloads":{"classifiers":{"natives-windows":)"
+                      R"({"path":"e.jar","url":"u"}}}})"),
+       "Library e:e:1 has a natives download without a sha1 in the version metadata"},
+      {"library naming a folder", with_libraries(artifact("e:e:1", "org/e/")),
+       "Library path \"org/e/\" names no file."},
       {"library escaping", with_libraries(artifact("e:e:1", "../../evil.jar")),
        "Library path \"../../evil.jar\" leaves the libraries folder."},
       {"absolute library", with_libraries(artifact("e:e:1", "/etc/evil.jar")),
