@@ -226,8 +226,10 @@ bool compare(const char* title, const fs::path& zip, const fs::path& out,
 }
 
 std::vector<Extractor> against_bsdtar_and_unzip() {
-  return {ours(), tool("bsdtar -xmf", "/usr/bin/bsdtar", {"-x", "-m", "--no-same-owner", "-f"}, {"-C", "OUT"}),
-          tool("unzip -DD -qo", "/usr/bin/unzip", {"-DD", "-q", "-o"}, {"-d", "OUT"})};
+  return {
+      ours(),
+      tool("bsdtar -xmf", "/usr/bin/bsdtar", {"-x", "-m", "--no-same-owner", "-f"}, {"-C", "OUT"}),
+      tool("unzip -DD -qo", "/usr/bin/unzip", {"-DD", "-q", "-o"}, {"-d", "OUT"})};
 }
 
 }  // namespace

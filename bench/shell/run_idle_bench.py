@@ -16,20 +16,21 @@ round:
   binary);
 - home: the home screen (the launcher against the loopback fake site with a
   stored session, three packs);
-- sign-in, told GPU: the real launcher on the sign-in card with its page told
+- sign-in-gpu: the real launcher on the sign-in card with its page told
   that a graphics processor draws it, while WebKit still draws in software:
   the launcher runs in a mount namespace of its own where /dev/dri holds a
   render node it can open (an empty file), so its endless animations run as on
   a desktop with a render node. This row is the cost of that path; it needs
   the right to mount (root or CAP_SYS_ADMIN) and fails plainly without it;
-- bare, static page: the reference, a bare WebKitGTK window of the same size
+- bare-window: the reference, a bare WebKitGTK window of the same size
   (vesko_bare_window --static) showing a small static page.
 
 Targets: at most 5 % of one core and 400 MiB of Pss on sign-in and home.
 
-usage: run_idle_bench.py <build dir> [rounds] [--wait S] [--span S]
+usage: run_idle_bench.py <build dir> [rounds] [--wait S] [--span S] [--screens NAME,...]
 """
 import argparse
+import atexit
 import os
 import shutil
 import statistics
@@ -112,24 +113,34 @@ def main():
     parser.add_argument("rounds", nargs="?", type=int, default=7)
     parser.add_argument("--wait", type=float, default=10.0)
     parser.add_argument("--span", type=float, default=20.0)
+    parser.add_argument("--screens", default="sign-in,home,sign-in-gpu,bare-window",
+                        help="comma-separated: sign-in, home, sign-in-gpu, bare-window")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     scratch = tempfile.mkdtemp(prefix="vesko-idle-gpu-")
-    screens = {
+    atexit.register(shutil.rmtree, scratch, ignore_errors=True)
+    known = {
         "sign-in": [os.path.join(build, "vesko-launcher")],
         "home": [os.path.join(build, "vesko_fake_site_launcher"), "--signed-in"],
-        "sign-in, told GPU": told_gpu([os.path.join(build, "vesko-launcher")], scratch),
-        "bare, static page": [os.path.join(build, "vesko_bare_window"), "--static"],
+        "sign-in-gpu": told_gpu([os.path.join(build, "vesko-launcher")], scratch),
+        "bare-window": [os.path.join(build, "vesko_bare_window"), "--static"],
     }
+    wanted = [name for name in args.screens.split(",") if name]
+    unknown = [name for name in wanted if name not in known]
+    if unknown or not wanted:
+        sys.exit(f"unknown screens {unknown}; choose from {', '.join(known)}")
+    screens = {name: known[name] for name in wanted}
     for name, command in screens.items():
-        program = command[-1] if name == "sign-in, told GPU" else command[0]
+        program = command[-1] if name == "sign-in-gpu" else command[0]
         if not os.access(program, os.X_OK):
             sys.exit(f"missing {program} (build with VESKO_BUILD_TESTS=ON and VESKO_BUILD_BENCH=ON)")
-    check = subprocess.run(told_gpu(["test", "-r", "/dev/dri/renderD128"], scratch),
-                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    if check.returncode != 0:
-        sys.exit("cannot give the launcher a render node of its own (needs the right to mount): "
-                 + check.stderr.strip())
+    if "sign-in-gpu" in screens:
+        check = subprocess.run(told_gpu(["test", "-r", "/dev/dri/renderD128"], scratch),
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        if check.returncode != 0:
+            sys.exit("sign-in-gpu: cannot give the launcher a render node of its own (needs the "
+                     "right to mount; leave it out with --screens sign-in,home,bare-window): "
+                     + check.stderr.strip())
     xvfb, display = start_xvfb(1920, 1080)
     env = session_env(display, tempfile.gettempdir())
     wm = None
@@ -144,7 +155,6 @@ def main():
             for name in names[r % len(names):] + names[:r % len(names)]:
                 results[name].append(measure(screens[name], env, args.wait, args.span))
     finally:
-        shutil.rmtree(scratch, ignore_errors=True)
         if wm is not None:
             wm.terminate()
             wm.wait()
@@ -162,7 +172,7 @@ def main():
               f"{min(pss):12.0f} / {statistics.median(pss):5.0f} / {max(pss):5.0f} "
               f"{statistics.median(r[4] for r in rows):6.0f}")
 
-    print("target: sign-in and home at most 5 % of one core and 400 MiB Pss; the told-GPU row has "
+    print("target: sign-in and home at most 5 % of one core and 400 MiB Pss; sign-in-gpu has "
           "no target (the cost of running animations drawn in software); the machine is shared: "
           "compare rows of the same run")
 
