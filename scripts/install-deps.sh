@@ -5,7 +5,7 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get update -q
 apt-get install -y -q --no-install-recommends \
   g++ cmake make pkg-config git ca-certificates clang-format \
-  libgtest-dev libgmock-dev libbenchmark-dev \
+  libgtest-dev libgmock-dev \
   libssl-dev libcurl4-openssl-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev libbrotli-dev \
   libarchive-dev libcpp-httplib-dev nlohmann-json3-dev \
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev \
