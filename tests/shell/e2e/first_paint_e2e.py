@@ -19,7 +19,7 @@ def main():
     if missing_sampling_tools():
         return 77
 
-    def measure(image):
+    def measure(image, _pid):
         pixels = list(image.convert("L").resize((120, 80)).getdata())
         return sum(pixels) / len(pixels), sum(p > LIGHT for p in pixels) / len(pixels)
 

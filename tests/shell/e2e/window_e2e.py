@@ -18,8 +18,8 @@ import sys
 import tempfile
 import time
 
-from xsession import (check, failures, geometry, missing_tools, run, session_env, start_driver, start_window_manager,
-                      start_xvfb, stop_session, wait_for)
+from xsession import (check, descendants, failures, geometry, missing_tools, run, session_env, start_driver,
+                      start_window_manager, start_xvfb, stop_session, wait_for)
 
 try:
     from PIL import ImageGrab
@@ -135,6 +135,15 @@ def main():
         time.sleep(0.7)
         x2, y2, w2, h2, _ = geometry(win, env)
         check("double click does not resize", (w2, h2) == (WIN_W, WIN_H), f"{w2}x{h2}")
+
+        # --- without a graphics processor the web process paints with the CPU --------------
+        software = driver.execute_script("return window.__VESKO_RENDERING__") == "software"
+        web = [p for p in descendants(driver.service.process.pid)
+               if open(f"/proc/{p}/comm").read().startswith("WebKitWebProces")]
+        cpu_painting = [b"WEBKIT_SKIA_ENABLE_CPU_RENDERING=1" in open(f"/proc/{p}/environ", "rb").read().split(b"\0")
+                        for p in web]
+        check("the web process paints with the CPU exactly when there is no graphics processor",
+              cpu_painting == [software], (software, cpu_painting))
 
         # --- minimise and show ---------------------------------------------------------
         invoke("plugin:window|minimize")

@@ -72,6 +72,28 @@ def kill_pids(pids):
             pass
 
 
+def thread_cpu_seconds(pid, tid):
+    """User plus system time of one thread, in seconds (0 when it is gone)."""
+    try:
+        with open(f"/proc/{pid}/task/{tid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    except (OSError, IndexError, ValueError):
+        return 0.0
+
+
+def web_process(pid):
+    """The web process below `pid`, or None."""
+    for child in descendants(pid):
+        try:
+            with open(f"/proc/{child}/comm") as f:
+                if f.read().startswith("WebKitWebProces"):
+                    return child
+        except OSError:
+            pass
+    return None
+
+
 def kill_tree(proc):
     """Kills `proc` and every process below it, and reaps `proc`."""
     kill_pids(reversed(descendants(proc.pid)))
@@ -176,8 +198,9 @@ def stop_session(driver, exit_file, procs):
 
 def sample_window(command, box, measure, done, limit):
     """Runs `command` on a private 1920x1080 Xvfb with a window manager and
-    grabs the screen's `box` from its start: (seconds since start, *measure(image))
-    for each grab, until done(samples) or `limit` seconds. Needs PIL."""
+    grabs the screen's `box` from its start: (seconds since start,
+    *measure(image, pid)) for each grab, `pid` the command's process, until
+    done(samples) or `limit` seconds. Needs PIL."""
     from PIL import ImageGrab
     work = tempfile.mkdtemp(prefix="vesko-sample-")
     xvfb, display = start_xvfb(1920, 1080)
@@ -189,7 +212,7 @@ def sample_window(command, box, measure, done, limit):
         start = time.monotonic()
         while time.monotonic() - start < limit and not (samples and done(samples)):
             image = ImageGrab.grab(bbox=box, xdisplay=display)
-            samples.append((time.monotonic() - start,) + tuple(measure(image)))
+            samples.append((time.monotonic() - start,) + tuple(measure(image, proc.pid)))
     finally:
         kill_tree(proc)
         for other in (wm, xvfb):
