@@ -19,6 +19,11 @@ constexpr const char* kAwaitDrawnFrame =
 // How long a window shown again stays covered when the page never draws (a
 // page stuck in a script): after that it shows whatever the view has.
 constexpr guint kCoverLimitMs = 3000;
+// The page's own frame reaches the window a little after the page says it has
+// drawn it (the web process composites and hands the buffer over on its own
+// time): the cover goes with the view's next drawing after that, or after this
+// long when that frame came in before the page's word.
+constexpr guint kFrameHandOverLimitMs = 1000;
 
 // Paints the window itself in the fallback colour (GTK's theme would paint it
 // light grey until the web view's first frame).
@@ -157,6 +162,7 @@ Status ShellWindow::hide() {
 void ShellWindow::cover_until_page_drawn() {
   uncover();
   covered_ = true;
+  page_drawn_ = false;
   cover_wait_ = g_cancellable_new();
   webkit_web_view_call_async_javascript_function(view_, kAwaitDrawnFrame, -1, nullptr, nullptr,
                                                  nullptr, cover_wait_, on_page_drawn, this);
@@ -187,7 +193,12 @@ void ShellWindow::on_page_drawn(GObject* view, GAsyncResult* result, gpointer da
   if (value != nullptr) g_object_unref(value);
   if (error != nullptr) g_error_free(error);
   // A cancelled wait belongs to a cover already lifted (or a window gone).
-  if (!cancelled) static_cast<ShellWindow*>(data)->uncover();
+  if (cancelled) return;
+  auto* self = static_cast<ShellWindow*>(data);
+  if (!self->covered_) return;
+  self->page_drawn_ = true;
+  if (self->cover_timeout_ != 0) g_source_remove(self->cover_timeout_);
+  self->cover_timeout_ = g_timeout_add(kFrameHandOverLimitMs, on_cover_timeout, self);
 }
 
 gboolean ShellWindow::on_cover_timeout(gpointer data) {
@@ -200,6 +211,11 @@ gboolean ShellWindow::on_cover_timeout(gpointer data) {
 gboolean ShellWindow::on_view_draw(GtkWidget*, cairo_t* cr, gpointer data) {
   auto* self = static_cast<ShellWindow*>(data);
   if (!self->covered_) return FALSE;
+  if (self->page_drawn_) {
+    // The view drew what came in after the page had drawn its current state.
+    self->uncover();
+    return FALSE;
+  }
   // Drawn over the view's own drawing, which goes on underneath (so the page's
   // new frames keep arriving): what the window shows before the page's first
   // frame, nothing where the screen shows transparency, else the fallback colour.

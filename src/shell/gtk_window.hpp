@@ -75,6 +75,7 @@ class ShellWindow {
   GdkEvent* pressed_ = nullptr;  // the button press a drag may start from
   bool composited_ = false;
   bool covered_ = false;
+  bool page_drawn_ = false;             // the page has said it drew its state since the show
   GCancellable* cover_wait_ = nullptr;  // the pending wait for the page's frame
   guint cover_timeout_ = 0;             // the limit of that wait
 };

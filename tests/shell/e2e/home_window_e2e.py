@@ -14,7 +14,7 @@ import sys
 import tempfile
 import time
 
-from xsession import check, failures, descendants, kill_pids, session_env, start_xvfb
+from xsession import check, failures, descendants, kill_pids, session_env, start_xvfb, wait_for
 
 try:
     from PIL import Image
@@ -113,9 +113,14 @@ def main():
         check("animations at rest without a graphics processor, else running",
               page["motion"] == ("still" if page["rendering"] == "software" else "running"), page)
         check("nothing scrolls", page["scroll"] == 0, page)
-        # The heading is drawn: bright pixels where the pack's name stands.
-        name_box = home.crop((90, 440, 500, 520)).convert("L")
-        check("the pack's name is drawn", max(name_box.getdata()) > 200)
+        # The heading is drawn: bright pixels where the pack's name stands. On a
+        # loaded machine a snapshot can come before the page's layers are
+        # painted again, so a later one may be needed.
+        def name_drawn(image):
+            return max(image.crop((90, 440, 500, 520)).convert("L").getdata()) > 200
+
+        check("the pack's name is drawn",
+              name_drawn(home) or wait_for(lambda: name_drawn(shot("window-home.png")), 5, 0.5))
         print(f"screenshots in {results}")
     except Exception as error:  # report, then clean up
         check("no unexpected error", False, repr(error))

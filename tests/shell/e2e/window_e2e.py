@@ -178,7 +178,7 @@ def main():
             if geometry(win, env)[4] == "IsViewable":
                 seen.append((round(time.monotonic() - start, 2),) + window_colours())
         check("shown again", bool(seen))
-        check("the stale frame never shows", all(red < 0.05 for _, red, _ in seen), seen[:5])
+        check("the stale frame never shows", all(red < 0.05 for _, red, _ in seen), [s for s in seen if s[1] >= 0.05][:3] + seen[:3])
         check("the current state shows once the page has drawn", bool(seen) and seen[-1][2] > 0.9, seen[-3:])
 
         # --- close ends the process with 0 -------------------------------------------------
