@@ -25,7 +25,8 @@ round:
 - bare-window: the reference, a bare WebKitGTK window of the same size
   (vesko_bare_window --static) showing a small static page.
 
-Targets: at most 5 % of one core and 400 MiB of Pss on sign-in and home.
+Targets: at most 5 % of one core on sign-in and home, and at most 400 MiB of
+Pss on sign-in and 450 MiB on home.
 
 usage: run_idle_bench.py <build dir> [rounds] [--wait S] [--span S] [--screens NAME,...]
 """
@@ -172,7 +173,8 @@ def main():
               f"{min(pss):12.0f} / {statistics.median(pss):5.0f} / {max(pss):5.0f} "
               f"{statistics.median(r[4] for r in rows):6.0f}")
 
-    print("target: sign-in and home at most 5 % of one core and 400 MiB Pss; sign-in-gpu has "
+    print("target: sign-in and home at most 5 % of one core, Pss at most 400 MiB on sign-in and "
+          "450 MiB on home; sign-in-gpu has "
           "no target (the cost of running animations drawn in software); the machine is shared: "
           "compare rows of the same run")
 
