@@ -49,8 +49,8 @@ Status Application::build(AppContext context) {
   // at rest than its own processor painting of the same pixels. Set before
   // the web process starts (it inherits the environment); a value the user
   // set is kept.
-  if (draws_without_gpu(platform::ProcessEnvironment::instance()))
-    g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+  const bool software = draws_without_gpu(platform::ProcessEnvironment::instance());
+  if (software) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
   if (!gtk_init_check(nullptr, nullptr))
     return fail("failed to initialize GTK: cannot open display");
   g_set_prgname(context_.config.product_name.c_str());
@@ -62,7 +62,7 @@ Status Application::build(AppContext context) {
 
   WebKitWebContext* web = make_web_context(data_dir_);
   register_asset_scheme(web, *context_.assets);
-  bridge_ = std::make_shared<GtkBridge>();
+  bridge_ = std::make_shared<GtkBridge>(software);
   if (kAutomation) {
     webkit_web_context_set_automation_allowed(web, TRUE);
     g_signal_connect(

@@ -1,7 +1,6 @@
 #include "shell/gtk_bridge.hpp"
 
 #include "shell/bridge_script.hpp"
-#include "shell/gpu_probe.hpp"
 #include "shell/main_thread.hpp"
 
 namespace vesko::shell {
@@ -18,10 +17,9 @@ void add_user_script(WebKitUserContentManager* content, const std::string& sourc
 
 }  // namespace
 
-GtkBridge::GtkBridge() : content_(webkit_user_content_manager_new()) {
+GtkBridge::GtkBridge(bool draws_without_gpu) : content_(webkit_user_content_manager_new()) {
   add_user_script(content_, std::string(bridge_user_script()));
-  add_user_script(
-      content_, rendering_user_script(draws_without_gpu(platform::ProcessEnvironment::instance())));
+  add_user_script(content_, rendering_user_script(draws_without_gpu));
   g_signal_connect(content_, (std::string("script-message-received::") + kBridgeHandler).c_str(),
                    G_CALLBACK(on_script_message), this);
   webkit_user_content_manager_register_script_message_handler(content_, kBridgeHandler);

@@ -15,7 +15,8 @@ namespace vesko::shell {
 
 class GtkBridge : public std::enable_shared_from_this<GtkBridge> {
  public:
-  GtkBridge();
+  // `draws_without_gpu`: what the page is told of how it is drawn.
+  explicit GtkBridge(bool draws_without_gpu);
   ~GtkBridge();
 
   WebKitUserContentManager* content() const { return content_; }
