@@ -46,12 +46,10 @@ PackState installed_state(const fs::path& install_root, const formats::LauncherP
   if (!bytes || !*bytes) return PackState::fresh;
   auto local = formats::parse_value(**bytes);
   if (!local) return PackState::fresh;
-  const formats::Value* version = local->find("version");
-  const std::string* local_version = version ? version->get_if<std::string>() : nullptr;
+  const std::string* local_version = local->find_string("version");
   if ((local_version ? *local_version : std::string()) != pack.version) return PackState::updated;
   if (!pack.archive_sha1) return PackState::up_to_date;
-  const formats::Value* sha1 = local->find("archiveSha1");
-  const std::string* local_sha1 = sha1 ? sha1->get_if<std::string>() : nullptr;
+  const std::string* local_sha1 = local->find_string("archiveSha1");
   return local_sha1 && *local_sha1 == *pack.archive_sha1 ? PackState::up_to_date
                                                          : PackState::updated;
 }

@@ -79,15 +79,12 @@ Result<std::vector<DownloadTarget>> install_fabric_loader(const net::Endpoints& 
   if (!list) return fail("Fabric profile не содержит libraries.");
   std::vector<DownloadTarget> targets;
   for (const Value& library : *list) {
-    const Value* name_value = library.find("name");
-    const std::string* name = name_value ? name_value->get_if<std::string>() : nullptr;
+    const std::string* name = library.find_string("name");
     if (!name) return fail("Fabric library без Maven name.");
-    const Value* url_value = library.find("url");
-    const std::string* base = url_value ? url_value->get_if<std::string>() : nullptr;
+    const std::string* base = library.find_string("url");
     auto path = maven_path(*name);
     if (!path) return std::move(path).take_error();
-    const Value* sha1_value = library.find("sha1");
-    const std::string* sha1 = sha1_value ? sha1_value->get_if<std::string>() : nullptr;
+    const std::string* sha1 = library.find_string("sha1");
     targets.push_back({(base ? *base : endpoints.fabric_maven_base) + *path, "libraries/" + *path,
                        sha1 ? std::optional(*sha1) : std::nullopt});
   }

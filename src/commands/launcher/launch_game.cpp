@@ -136,11 +136,9 @@ Result<Value> load_minecraft_profile(const fs::path& instance_dir,
   if (!list) return fail(not_found);
   const std::string* url = nullptr;
   for (const Value& entry : *list) {
-    const Value* id = entry.find("id");
-    const auto* id_text = id ? id->get_if<std::string>() : nullptr;
+    const std::string* id_text = entry.find_string("id");
     if (!id_text || *id_text != minecraft_version) continue;
-    const Value* u = entry.find("url");
-    url = u ? u->get_if<std::string>() : nullptr;
+    url = entry.find_string("url");
     break;
   }
   if (!url) return fail(not_found);
