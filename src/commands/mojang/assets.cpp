@@ -122,7 +122,7 @@ Status download_assets(EventSink& events, const AssetServices& services, const f
   const fs::path indexes = assets_dir / "indexes";
   if (Status s = downloader::create_folders(indexes); !s) return s;
   if (Status s =
-          platform::write_whole_file(indexes / (std::string(index_id) + ".json"), *response->body);
+          platform::replace_file(indexes / (std::string(index_id) + ".json"), *response->body);
       !s) {
     return s;
   }
