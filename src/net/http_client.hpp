@@ -11,9 +11,9 @@
 //     auto response = client->send(request);
 //     if (!response) ...    // no response: "error sending request for url (…)" and the like
 //     response->head.status, response->head.header("content-type"), status_text(...)
-//     if (!response->body) ... // the head came, the body did not: "request or response body
-//     error",
-//                              // or it was longer than request.max_body (64 MiB unless set)
+//     if (!response->body) ... // the head came, the body did not ("request or response
+//                              // body error"), or it was longer than request.max_body
+//                              // (64 MiB unless set)
 //
 //   Streamed (files): the head first, then the body piece by piece:
 //     net::StreamHandlers handlers;
