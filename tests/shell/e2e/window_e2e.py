@@ -153,8 +153,10 @@ def main():
 
         # --- hidden, changed, shown: never the stale frame --------------------------------
         # The page is red when the window hides and green when it is shown
-        # again, and it cannot draw for 2.5 s after the show (a script holds
-        # its thread): the window may show nothing meanwhile, never red.
+        # again, and it cannot draw for 1 s after the show (a script holds
+        # its thread; well inside the shell's 3 s cover limit, which a
+        # loaded machine's slow first frame must not reach): the window may
+        # show nothing meanwhile, never red.
         def window_colours():
             x, y, w, h, _ = geometry(win, env)
             pixels = ImageGrab.grab(bbox=(x, y, x + w, y + h), xdisplay=display).resize((60, 40)).getdata()
@@ -171,7 +173,7 @@ def main():
         driver.execute_script(
             "document.getElementById('e2e-marker').style.background = '#00ff00';"
             "window.__VESKO__.invoke('plugin:window|show');"
-            "setTimeout(() => { const end = Date.now() + 2500; while (Date.now() < end); }, 0);")
+            "setTimeout(() => { const end = Date.now() + 1000; while (Date.now() < end); }, 0);")
         seen = []
         start = time.monotonic()
         while time.monotonic() - start < 8 and not (seen and seen[-1][2] > 0.9):
