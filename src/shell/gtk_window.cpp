@@ -1,5 +1,7 @@
 #include "shell/gtk_window.hpp"
 
+#include <algorithm>
+
 #include "shell/gtk_asset_server.hpp"
 
 namespace vesko::shell {
@@ -17,13 +19,18 @@ constexpr const char* kOpaqueFallbackCss = "window { background-color: #0a0a0e; 
 constexpr const char* kAwaitDrawnFrame =
     "await new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(drawn)));";
 // How long a window shown again stays covered when the page never draws (a
-// page stuck in a script): after that it shows whatever the view has.
-constexpr guint kCoverLimitMs = 3000;
-// The page's own frame reaches the window a little after the page says it has
-// drawn it (the web process composites and hands the buffer over on its own
-// time): the cover goes with the view's next drawing after that, or after this
-// long when that frame came in before the page's word.
-constexpr guint kFrameHandOverLimitMs = 1000;
+// page stuck in a script; a busy machine's page answers within a few seconds):
+// after that it shows whatever the view has.
+constexpr guint kCoverLimitMs = 5000;
+// The page's own frame reaches the window some time after the page says it has
+// drawn it (the web process paints and composites on threads of its own, and
+// may first hand over the old picture again; on a busy machine up to a second
+// later): the cover goes with the first drawing of the view that differs from
+// the one the window was hidden with, or after this long when none does (a
+// page that looks as it did).
+constexpr guint kFrameHandOverLimitMs = 2000;
+// The view's look is compared at this fraction of its size.
+constexpr int kLookScale = 8;
 
 // Paints the window itself in the fallback colour (GTK's theme would paint it
 // light grey until the web view's first frame).
@@ -155,6 +162,8 @@ Status ShellWindow::show() {
 
 Status ShellWindow::hide() {
   if (destroyed()) return fail("the window is closed");
+  // A window minimised first has no look on screen to hide.
+  hidden_look_ = gtk_widget_get_mapped(window_) ? look_of_view() : std::vector<unsigned char>{};
   gtk_widget_hide(window_);
   return {};
 }
@@ -179,6 +188,10 @@ void ShellWindow::uncover() {
     g_source_remove(cover_timeout_);
     cover_timeout_ = 0;
   }
+  if (cover_check_ != 0) {
+    g_source_remove(cover_check_);
+    cover_check_ = 0;
+  }
   if (covered_) {
     covered_ = false;
     if (window_ != nullptr) gtk_widget_queue_draw(GTK_WIDGET(view_));
@@ -199,6 +212,36 @@ void ShellWindow::on_page_drawn(GObject* view, GAsyncResult* result, gpointer da
   self->page_drawn_ = true;
   if (self->cover_timeout_ != 0) g_source_remove(self->cover_timeout_);
   self->cover_timeout_ = g_timeout_add(kFrameHandOverLimitMs, on_cover_timeout, self);
+  // The new frame may have come in before the page's word.
+  gtk_widget_queue_draw(GTK_WIDGET(self->view_));
+}
+
+gboolean ShellWindow::on_cover_check(gpointer data) {
+  auto* self = static_cast<ShellWindow*>(data);
+  self->cover_check_ = 0;
+  if (self->covered_ && self->look_of_view() != self->hidden_look_) self->uncover();
+  return G_SOURCE_REMOVE;
+}
+
+std::vector<unsigned char> ShellWindow::look_of_view() {
+  GtkWidget* view = GTK_WIDGET(view_);
+  const int width = std::max(1, gtk_widget_get_allocated_width(view) / kLookScale);
+  const int height = std::max(1, gtk_widget_get_allocated_height(view) / kLookScale);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cr = cairo_create(surface);
+  cairo_scale(cr, 1.0 / kLookScale, 1.0 / kLookScale);
+  sampling_ = true;
+  gtk_widget_draw(view, cr);
+  sampling_ = false;
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  std::vector<unsigned char> look;
+  if (data != nullptr && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+    look.assign(data, data + static_cast<size_t>(cairo_image_surface_get_stride(surface)) * height);
+  }
+  cairo_surface_destroy(surface);
+  return look;
 }
 
 gboolean ShellWindow::on_cover_timeout(gpointer data) {
@@ -210,11 +253,11 @@ gboolean ShellWindow::on_cover_timeout(gpointer data) {
 
 gboolean ShellWindow::on_view_draw(GtkWidget*, cairo_t* cr, gpointer data) {
   auto* self = static_cast<ShellWindow*>(data);
-  if (!self->covered_) return FALSE;
-  if (self->page_drawn_) {
-    // The view drew what came in after the page had drawn its current state.
-    self->uncover();
-    return FALSE;
+  if (!self->covered_ || self->sampling_) return FALSE;
+  // Once the page has drawn its state, each drawing of the view may bring its
+  // frame: looked at outside this drawing, the cover staying until then.
+  if (self->page_drawn_ && self->cover_check_ == 0) {
+    self->cover_check_ = g_idle_add(on_cover_check, self);
   }
   // Drawn over the view's own drawing, which goes on underneath (so the page's
   // new frames keep arriving): what the window shows before the page's first

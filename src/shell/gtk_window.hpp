@@ -5,7 +5,8 @@
 //
 // A window shown again after being hidden does not show the frame it was
 // hidden with: the web view keeps drawing "nothing" (transparent, or the dark
-// fallback colour) until the page has drawn its current state.
+// fallback colour) until the page has drawn its current state and the view
+// holds a frame other than the one it was hidden with.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/result.hpp"
 #include "shell/app_context.hpp"
@@ -63,11 +65,14 @@ class ShellWindow {
   static gboolean on_view_draw(GtkWidget*, cairo_t* cr, gpointer self);
   static void on_page_drawn(GObject* view, GAsyncResult* result, gpointer self);
   static gboolean on_cover_timeout(gpointer self);
+  static gboolean on_cover_check(gpointer self);
 
   // Hides what the web view last drew until the page has drawn a frame after
   // being shown again.
   void cover_until_page_drawn();
   void uncover();
+  // A small copy of what the web view draws now, made without the cover.
+  std::vector<unsigned char> look_of_view();
 
   WindowDefinition definition_;
   GtkWidget* window_ = nullptr;
@@ -75,9 +80,12 @@ class ShellWindow {
   GdkEvent* pressed_ = nullptr;  // the button press a drag may start from
   bool composited_ = false;
   bool covered_ = false;
-  bool page_drawn_ = false;             // the page has said it drew its state since the show
-  GCancellable* cover_wait_ = nullptr;  // the pending wait for the page's frame
-  guint cover_timeout_ = 0;             // the limit of that wait
+  bool page_drawn_ = false;                 // the page has said it drew its state since the show
+  GCancellable* cover_wait_ = nullptr;      // the pending wait for the page's frame
+  guint cover_timeout_ = 0;                 // the limit of that wait
+  guint cover_check_ = 0;                   // a pending look at the view's new drawing
+  bool sampling_ = false;                   // look_of_view() is drawing the view
+  std::vector<unsigned char> hidden_look_;  // the view's look when the window was hidden
 };
 
 }  // namespace vesko::shell

@@ -11,8 +11,8 @@ endif()
 
 # The window tests time what a player sees (the splash's timeline, a window
 # shown again before its page has drawn): each runs its own X server and web
-# process, and several at once on a small machine starve each other's pages
-# past those timings, so they take the window session lock one at a time.
+# process, and beside other tests on a small machine their pages are starved
+# past those timings, so each runs on its own.
 if(TARGET vesko-launcher)
   # Runs a program whose every bind() the kernel refuses (a seccomp filter).
   add_executable(vesko_refuse_bind ${CMAKE_CURRENT_LIST_DIR}/refuse_bind.cpp)
@@ -23,18 +23,18 @@ if(TARGET vesko-launcher)
   find_program(VESKO_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
   add_test(NAME shell_first_paint_e2e
     COMMAND ${VESKO_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/first_paint_e2e.py $<TARGET_FILE:vesko-launcher>)
-  set_tests_properties(shell_first_paint_e2e PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK window_session TIMEOUT 90)
+  set_tests_properties(shell_first_paint_e2e PROPERTIES SKIP_RETURN_CODE 77 RUN_SERIAL TRUE TIMEOUT 90)
   if(TARGET vesko_fake_site_launcher)
     add_test(NAME shell_splash_e2e
       COMMAND ${VESKO_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/splash_e2e.py
               $<TARGET_FILE:vesko_fake_site_launcher>)
-    set_tests_properties(shell_splash_e2e PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK window_session TIMEOUT 120)
+    set_tests_properties(shell_splash_e2e PROPERTIES SKIP_RETURN_CODE 77 RUN_SERIAL TRUE TIMEOUT 120)
   endif()
   if(VESKO_WEBDRIVER)
     add_test(NAME shell_window_e2e
       COMMAND ${VESKO_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/window_e2e.py $<TARGET_FILE:vesko-launcher>
             ${PROJECT_VERSION})
-    set_tests_properties(shell_window_e2e PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK window_session TIMEOUT 180)
+    set_tests_properties(shell_window_e2e PROPERTIES SKIP_RETURN_CODE 77 RUN_SERIAL TRUE TIMEOUT 180)
     if(TARGET vesko-local-world AND VESKO_LOCAL_WORLD)
       add_test(NAME shell_play_e2e
         COMMAND ${VESKO_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/play_e2e.py
@@ -47,11 +47,11 @@ if(TARGET vesko-launcher)
       add_test(NAME shell_home_window_e2e
         COMMAND ${VESKO_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/home_window_e2e.py
                 $<TARGET_FILE:vesko_fake_site_launcher> ${CMAKE_BINARY_DIR}/test-results)
-      set_tests_properties(shell_home_window_e2e PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK window_session TIMEOUT 180)
+      set_tests_properties(shell_home_window_e2e PROPERTIES SKIP_RETURN_CODE 77 RUN_SERIAL TRUE TIMEOUT 180)
       add_test(NAME shell_session_outage_e2e
         COMMAND ${VESKO_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/session_outage_e2e.py
                 $<TARGET_FILE:vesko_fake_site_launcher>)
-      set_tests_properties(shell_session_outage_e2e PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK window_session TIMEOUT 180)
+      set_tests_properties(shell_session_outage_e2e PROPERTIES SKIP_RETURN_CODE 77 RUN_SERIAL TRUE TIMEOUT 180)
     endif()
   endif()
 endif()

@@ -154,9 +154,9 @@ def main():
         # --- hidden, changed, shown: never the stale frame --------------------------------
         # The page is red when the window hides and green when it is shown
         # again, and it cannot draw for 1 s after the show (a script holds
-        # its thread; well inside the shell's 3 s cover limit, which a
-        # loaded machine's slow first frame must not reach): the window may
-        # show nothing meanwhile, never red.
+        # its thread; well inside the shell's 5 s cover limit): the window may
+        # show nothing meanwhile, never red, and it must not take the page's
+        # word that it has drawn for the green frame having reached the window.
         def window_colours():
             x, y, w, h, _ = geometry(win, env)
             pixels = ImageGrab.grab(bbox=(x, y, x + w, y + h), xdisplay=display).resize((60, 40)).getdata()
