@@ -67,8 +67,8 @@ class ShellWindow {
   static gboolean on_cover_timeout(gpointer self);
   static gboolean on_cover_check(gpointer self);
 
-  // Hides what the web view last drew until the page has drawn a frame after
-  // being shown again.
+  // Hides what the web view last drew, once the window is shown again, until
+  // the page has drawn a frame and the view holds one other than the hidden one.
   void cover_until_page_drawn();
   void uncover();
   // A small copy of what the web view draws now, made without the cover.
