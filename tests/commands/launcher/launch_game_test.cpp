@@ -276,7 +276,7 @@ TEST_F(LaunchGameTest, MissingJavaFailsToSpawnAfterTheHeader) {
   }
 }
 
-TEST_F(LaunchGameTest, ARelativeJavaPathIsTakenFromTheLaunchersFolder) {
+TEST_F(LaunchGameTest, ARelativeJavaPathIsTakenFromTheLaunchersWorkingFolder) {
   make_instance(instance_.path(), "fabric", {});
   TempDir launcher;
   fs::create_directories(launcher / "jdk/bin");
