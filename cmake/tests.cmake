@@ -65,9 +65,10 @@ foreach(dir ${VESKO_TEST_DIRS})
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60)
 endforeach()
 
-# The libcurl fault tests put a failing stand-in in place of a libcurl call.
+# The libcurl fault tests put failing stand-ins in place of libcurl calls.
 if(TARGET test_net_faults)
-  target_link_options(test_net_faults PRIVATE -Wl,--wrap=curl_multi_add_handle)
+  target_link_options(test_net_faults PRIVATE -Wl,--wrap=curl_multi_add_handle
+    -Wl,--wrap=curl_multi_perform -Wl,--wrap=curl_multi_poll)
 endif()
 
 # Tests that are scripts rather than GoogleTest executables register

@@ -25,7 +25,7 @@ std::string builder_error(std::string_view url);
 // The body of `url` grew past the `limit` bytes its reader holds in memory.
 std::string body_too_large_error(std::string_view url, std::uint64_t limit);
 // Memory or another failure of our own ended the transfer of `url` while
-// libcurl ran it.
+// libcurl ran it, or libcurl's handling of many transfers at once failed.
 std::string out_of_memory_error(std::string_view url);
 std::string internal_error(std::string_view url);
 

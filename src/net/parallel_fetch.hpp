@@ -26,7 +26,10 @@ struct Fetch {
 // the order the requests end. The outcome is the response (its status and
 // whole body; the head's header list is left empty) or the client's failure
 // text, as HttpClient::send gives them. A request libcurl refuses to start
-// ends at once with a send failure.
+// ends at once with a send failure. When libcurl's multi handle fails, no
+// transfer can go on: every fetch not yet ended ends at once, the running
+// ones and those not started alike, with the out-of-memory or internal
+// failure text.
 void fetch_all(const HttpClient& client, const std::vector<Fetch>& fetches, std::size_t in_flight,
                const std::function<void(std::size_t, Result<Response>)>& on_done);
 

@@ -1,10 +1,13 @@
 #include "platform/file_write.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <optional>
 #include <string>
 
 #include "core/os_error.hpp"
@@ -30,16 +33,27 @@ Status write_and_close(int fd, std::string_view bytes) {
 }
 
 // "." + the file's name + ".tmp-" + this process's id + "-" + a number no
-// other temporary of this process has had.
+// other temporary of this process has had. The id and the number keep it
+// apart from every other writer's; when the whole would be longer than a
+// name may be, the file's name is cut short (between characters) to fit.
 std::filesystem::path temporary_beside(const std::filesystem::path& path) {
   static std::atomic<unsigned long long> next{0};
+  std::string suffix(".tmp-");
+  suffix.append(std::to_string(::getpid())).append("-").append(std::to_string(next.fetch_add(1)));
+  const std::string file_name = path.filename().string();
+  std::size_t kept = std::min(file_name.size(), NAME_MAX - 1 - suffix.size());
+  while (kept > 0 && kept < file_name.size() && (file_name[kept] & 0xC0) == 0x80) --kept;
   std::string name(1, '.');
-  name.append(path.filename().string())
-      .append(".tmp-")
-      .append(std::to_string(::getpid()))
-      .append("-")
-      .append(std::to_string(next.fetch_add(1)));
+  name.append(file_name, 0, kept).append(suffix);
   return path.parent_path() / name;
+}
+
+// The permission bits of the file standing at `path`, when a file (not a
+// link or anything else) does.
+std::optional<mode_t> file_mode(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return st.st_mode & 0777;
 }
 
 }  // namespace
@@ -51,15 +65,24 @@ Status write_whole_file(const std::filesystem::path& path, std::string_view byte
 }
 
 Status replace_file(const std::filesystem::path& path, std::string_view bytes) {
+  const std::optional<mode_t> kept_mode = file_mode(path);
   std::filesystem::path temporary;
   int fd = -1;
   // A name left by a killed process that had this one's id is passed over.
   for (int attempt = 0; fd < 0; ++attempt) {
     temporary = temporary_beside(path);
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Private until it has the replaced file's mode.
+    fd =
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kept_mode ? 0600 : 0666);
     if (fd < 0 && (errno != EEXIST || attempt == 100)) return fail(os_error_text(errno));
   }
-  Status written = write_and_close(fd, bytes);
+  Status written;
+  if (kept_mode && ::fchmod(fd, *kept_mode) != 0) {
+    written = fail(os_error_text(errno));
+    ::close(fd);
+  } else {
+    written = write_and_close(fd, bytes);
+  }
   if (written && ::rename(temporary.c_str(), path.c_str()) != 0) {
     written = fail(os_error_text(errno));
   }

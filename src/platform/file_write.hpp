@@ -1,7 +1,7 @@
 // Writing a whole file and creating folders with the system's own calls:
-// failures come back as the system's text, never as a thrown error. Files are
-// created with the mode the user's umask leaves, like any other file the
-// launcher writes.
+// failures come back as the system's text, never as a thrown error. New files
+// are created with the mode the user's umask leaves, like any other file the
+// launcher writes; a file that replace_file replaces keeps its mode.
 #pragma once
 
 #include <filesystem>
@@ -19,6 +19,9 @@ Status write_whole_file(const std::filesystem::path& path, std::string_view byte
 // beside it that no other write shares, which is then renamed over `path`:
 // a process killed part way or a full disk leaves the old file whole, and
 // two writers never mix their bytes. A failed write removes its temporary.
+// The new file takes the permission bits of the file it replaces (a link is
+// replaced by a new file). A name up to the longest the system allows works
+// as with write_whole_file: the temporary's name is shortened to fit.
 Status replace_file(const std::filesystem::path& path, std::string_view bytes);
 
 // Creates the folder and its missing parents.

@@ -2,9 +2,8 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <optional>
-#include <vector>
+#include <set>
 
 #include "core/os_error.hpp"
 
@@ -17,7 +16,7 @@ namespace {
 struct FolderId {
   dev_t dev;
   ino_t ino;
-  bool operator==(const FolderId&) const = default;
+  auto operator<=>(const FolderId&) const = default;
 };
 
 std::optional<FolderId> folder_id(const fs::path& path) {
@@ -26,7 +25,7 @@ std::optional<FolderId> folder_id(const fs::path& path) {
   return FolderId{st.st_dev, st.st_ino};
 }
 
-Status walk(const fs::path& folder, const FolderVisit& visit, std::vector<FolderId>& way_down) {
+Status walk(const fs::path& folder, const FolderVisit& visit, std::set<FolderId>& walked) {
   std::error_code ec;
   fs::directory_iterator item(folder, ec);
   if (ec) return fail(os_error_text(ec));
@@ -40,11 +39,8 @@ Status walk(const fs::path& folder, const FolderVisit& visit, std::vector<Folder
     }
     if (!visit.enter(path)) continue;
     const auto id = folder_id(path);
-    if (!id || std::find(way_down.begin(), way_down.end(), *id) != way_down.end()) continue;
-    way_down.push_back(*id);
-    Status inner = walk(path, visit, way_down);
-    way_down.pop_back();
-    if (!inner) return inner;
+    if (!id || !walked.insert(*id).second) continue;
+    if (Status inner = walk(path, visit, walked); !inner) return inner;
   }
   if (ec) return fail(os_error_text(ec));
   return {};
@@ -53,9 +49,9 @@ Status walk(const fs::path& folder, const FolderVisit& visit, std::vector<Folder
 }  // namespace
 
 Status walk_folder_tree(const fs::path& root, const FolderVisit& visit) {
-  std::vector<FolderId> way_down;
-  if (auto id = folder_id(root)) way_down.push_back(*id);
-  return walk(root, visit, way_down);
+  std::set<FolderId> walked;
+  if (auto id = folder_id(root)) walked.insert(*id);
+  return walk(root, visit, walked);
 }
 
 }  // namespace vesko::platform

@@ -1,6 +1,8 @@
-// A walk over a folder tree that follows links but never goes round a link
-// cycle: a folder that is already on the way down (the same device and
-// inode, reached again through a link) is not entered a second time.
+// A walk over a folder tree that follows links but enters each folder (by
+// device and inode) at most once: a folder reached again through a link,
+// whether one on the way down (a link cycle) or one already walked by another
+// way (links that join again further down), is passed over, so a file below
+// it is handed over once, under the first way the walk found to it.
 #pragma once
 
 #include <filesystem>
@@ -11,7 +13,8 @@
 namespace vesko::platform {
 
 struct FolderVisit {
-  // Whether to go into the folder `path` (a folder, or a link to one).
+  // Whether to go into the folder `path` (a folder, or a link to one). A
+  // folder not entered here may still be walked when reached another way.
   std::function<bool(const std::filesystem::path& path)> enter = [](const auto&) { return true; };
   // Every entry that is not a folder (files, and links to anything else).
   std::function<void(const std::filesystem::path& path)> on_file;

@@ -1,6 +1,7 @@
 #include "platform/file_write.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -59,6 +60,83 @@ TEST(ReplaceFile, AFailureLeavesNoTemporaryAndSaysWhy) {
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"taken"}));
   EXPECT_EQ(replace_file(dir / "no-folder" / "f", "x").error(),
             "No such file or directory (os error 2)");
+}
+
+mode_t mode_of(const fs::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+// Sets the process's umask for one scope.
+class Umask {
+ public:
+  explicit Umask(mode_t mask) : before_(::umask(mask)) {}
+  Umask(const Umask&) = delete;
+  Umask& operator=(const Umask&) = delete;
+  ~Umask() { ::umask(before_); }
+
+ private:
+  mode_t before_;
+};
+
+TEST(ReplaceFile, AReplacedFileKeepsItsModeAndANewOneFollowsTheUmask) {
+  TempDir dir;
+  Umask mask(022);
+  struct Case {
+    const char* name;
+    mode_t before;
+  } cases[] = {{"private", 0600},
+               {"group readable", 0640},
+               {"read only", 0444},
+               {"executable", 0755},
+               {"wider than the umask", 0666}};
+  for (const auto& c : cases) {
+    write_file(dir / c.name, "old");
+    ASSERT_EQ(::chmod((dir / c.name).c_str(), c.before), 0);
+    ASSERT_TRUE(replace_file(dir / c.name, "new").ok()) << c.name;
+    EXPECT_EQ(read_file(dir / c.name), "new") << c.name;
+    EXPECT_EQ(mode_of(dir / c.name), c.before) << c.name;
+  }
+  ASSERT_TRUE(replace_file(dir / "fresh", "new").ok());
+  EXPECT_EQ(mode_of(dir / "fresh"), 0644u);
+  // A link is replaced by a new file: the mode of what it pointed to is not taken.
+  write_file(dir / "target", "theirs");
+  ASSERT_EQ(::chmod((dir / "target").c_str(), 0600), 0);
+  fs::create_symlink(dir / "target", dir / "link");
+  ASSERT_TRUE(replace_file(dir / "link", "ours").ok());
+  EXPECT_EQ(mode_of(dir / "link"), 0644u);
+  EXPECT_EQ(mode_of(dir / "target"), 0600u);
+}
+
+std::string repeated(std::string_view text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+TEST(ReplaceFile, NamesAsLongAsTheSystemAllowsAreWrittenLikeShortOnes) {
+  TempDir dir;
+  // 254 and 255 bytes, the longest a name may be, where a write in place
+  // works; a shortened temporary name is cut between characters.
+  struct Case {
+    const char* name;
+    std::string replaced;
+    std::string created;
+  } cases[] = {
+      {"254 bytes", repeated("\u00e9", 127), "ab" + repeated("\u00e9", 126)},
+      {"255 bytes", repeated("\u20ac", 85), "abc" + repeated("\u20ac", 84)},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(write_whole_file(dir / c.replaced, "in place").ok()) << c.name;
+    ASSERT_TRUE(replace_file(dir / c.replaced, "replaced").ok()) << c.name;
+    EXPECT_EQ(read_file(dir / c.replaced), "replaced") << c.name;
+    ASSERT_TRUE(replace_file(dir / c.created, "created").ok()) << c.name;
+    EXPECT_EQ(read_file(dir / c.created), "created") << c.name;
+  }
+  const std::string too_long(256, 'x');
+  EXPECT_EQ(replace_file(dir / too_long, "x").error(), "File name too long (os error 36)");
+  EXPECT_EQ(names_in(dir.path()).size(), 4u) << "no temporary is left";
 }
 
 TEST(ReplaceFile, ConcurrentWritersNeverShareATemporaryOrMixTheirBytes) {

@@ -312,13 +312,18 @@ TEST_F(CommandTableTest, LauncherUpdateRepliesAndOnlyThenAsksTheShellToExit) {
     std::lock_guard lock(mutex);
     exits.push_back({code, Clock::now()});
   };
-  auto args = [&](const std::string& url) {
-    return *formats::parse_value(R"({"url":")" + url + R"(","sha1":null})");
+  auto args = [&](const std::string& url, const std::string& sha1 = "null") {
+    return *formats::parse_value(R"({"url":")" + url + R"(","sha1":)" + sha1 + "}");
   };
 
   auto failed = call("download_launcher_update", args(server.base() + "/missing.exe"));
   EXPECT_FALSE(failed->ok);
   EXPECT_EQ(failed->text, "Failed to download launcher update (HTTP 404 Not Found)");
+  // A null SHA-1 is none; an empty one is a value that no installer matches.
+  auto unmatched = call("download_launcher_update", args(server.base() + "/setup.exe", R"("")"));
+  EXPECT_FALSE(unmatched->ok);
+  EXPECT_TRUE(unmatched->text.starts_with("SHA1 mismatch for launcher update: expected , got "))
+      << unmatched->text;
 
   auto answer = call("download_launcher_update", args(server.base() + "/setup.exe"));
   const auto replied = Clock::now();

@@ -32,8 +32,8 @@ Status extract_modpack_archive(const std::filesystem::path& archive,
 Status extract_mod_jars(const std::filesystem::path& archive, const std::filesystem::path& target);
 
 // The number of files with the extension "jar" (case-sensitive) under
-// `folder`, links followed but never round a cycle; 0 when the folder cannot
-// be looked up.
+// `folder`, links followed but each folder counted once, however many ways
+// lead to it; 0 when the folder cannot be looked up.
 Result<std::uint64_t> count_jar_files(const std::filesystem::path& folder);
 
 }  // namespace vesko::downloader

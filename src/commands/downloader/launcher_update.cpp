@@ -125,8 +125,10 @@ Result<std::string> download_launcher_update(const UpdateApp& app, std::string_v
   auto client = net::HttpClient::build(app.client);
   if (!client) return std::move(client).take_error();
 
+  // Trimmed and lower-cased, a blank value is empty and, as for every other
+  // download, never matches; only an absent one leaves the installer unchecked.
   StreamedFile file{url, installer, "launcher update", std::nullopt};
-  if (sha1 && !utf8::trim_white_space(*sha1).empty()) {
+  if (sha1) {
     file.sha1 = ascii::lower(utf8::trim_white_space(*sha1));
     file.sha1_shown = *sha1;
   }

@@ -51,7 +51,8 @@ std::string installer_file_name(std::string_view url);
 std::string update_script_text(std::string_view installer);
 
 // Downloads, checks and starts the update; the installer's path as text.
-// `sha1` absent or blank: the installer is not checked.
+// `sha1` is compared trimmed of white space and in lower case; a blank one
+// never matches, and only an absent one leaves the installer unchecked.
 Result<std::string> download_launcher_update(const UpdateApp& app, std::string_view url,
                                              const std::optional<std::string>& sha1);
 

@@ -46,8 +46,8 @@ bool is_reserved_top_folder(const fs::path& dir, const fs::path& root) {
   return std::find(std::begin(kReserved), std::end(kReserved), first) != std::end(kReserved);
 }
 
-// Depth first in listing order, link cycles cut; `root` set: skip its
-// reserved top folders.
+// Depth first in listing order, each folder once however many links lead to
+// it (so a jar is listed once); `root` set: skip its reserved top folders.
 Status walk_from(const fs::path& folder, const fs::path* root, std::vector<std::string>& out) {
   platform::FolderVisit visit;
   visit.enter = [&](const fs::path& dir) { return !(root && is_reserved_top_folder(dir, *root)); };

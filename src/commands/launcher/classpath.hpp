@@ -41,11 +41,14 @@ Status build_launch_classpath(const formats::Value& profile, const std::filesyst
 Status push_classpath_entry(const std::filesystem::path& file, ClassPath& class_path);
 
 // Every ".jar" below `folder` outside the top-level folders "mods", "assets",
-// "natives" and "downloads" of `root`, depth first in listing order.
+// "natives" and "downloads" of `root`, depth first in listing order. Links
+// are followed, and a folder they lead to again is not walked again: each
+// jar is listed once.
 Status collect_instance_jars(const std::filesystem::path& folder, const std::filesystem::path& root,
                              std::vector<std::string>& out);
 
-// Every ".jar" below `folder`; a missing folder adds nothing.
+// Every ".jar" below `folder`, once each, as above; a missing folder adds
+// nothing.
 Status collect_jar_files(const std::filesystem::path& folder, std::vector<std::string>& out);
 
 // A version profile as an untyped value; `description` names the file in

@@ -1,4 +1,6 @@
 // Whole-file reads and writes of the launch, failing with the system's text.
+// Files are written through a temporary and a rename (platform::replace_file),
+// so a launch cut short leaves the file it was writing as it was before.
 #pragma once
 
 #include <filesystem>
@@ -14,6 +16,6 @@ Result<std::string> read_whole_file(const std::filesystem::path& path);
 // Whether the file system reports metadata for the path (links followed).
 bool metadata_readable(const std::filesystem::path& path);
 using platform::create_folders;
-using platform::write_whole_file;
+using platform::replace_file;
 
 }  // namespace vesko::launcher

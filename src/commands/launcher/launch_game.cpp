@@ -153,7 +153,7 @@ Result<Value> load_minecraft_profile(const fs::path& instance_dir,
   if (Status s = create_folders(file.parent_path()); !s) {
     return fail("Could not create Minecraft profile folder: " + s.error());
   }
-  if (Status s = write_whole_file(file, formats::write_pretty(*profile)); !s) {
+  if (Status s = replace_file(file, formats::write_pretty(*profile)); !s) {
     return fail("Could not save Minecraft profile: " + s.error());
   }
   return profile;

@@ -40,7 +40,7 @@ Status save_local_skin(const fs::path& instance_dir, std::string_view username,
   if (Status s = create_folders(folder); !s) {
     return fail("Could not create the local skin folder: " + s.error());
   }
-  if (Status s = write_whole_file(folder / (nickname + ".png"), *response->body); !s) {
+  if (Status s = replace_file(folder / (nickname + ".png"), *response->body); !s) {
     return fail("Could not save your skin: " + s.error());
   }
   return {};
@@ -90,8 +90,8 @@ Status write_skin_loader_config(const fs::path& instance_dir, std::string_view s
   }
   // The writer cannot fail on a document of plain values, so "Could not
   // serialize skin loader config" has no path here.
-  if (Status s = write_whole_file(folder / "CustomSkinLoader.json",
-                                  skin_loader_config_text(skin_model, settings));
+  if (Status s = replace_file(folder / "CustomSkinLoader.json",
+                              skin_loader_config_text(skin_model, settings));
       !s) {
     return fail("Could not save skin loader config: " + s.error());
   }

@@ -193,7 +193,7 @@ TEST(CountJarFiles, CountsJarsBelowAFolder) {
   fs::create_directory_symlink(folder / "mods/x", folder / "mods/linked");
   Result<std::uint64_t> count = count_jar_files(folder / "mods");
   ASSERT_TRUE(count.ok()) << count.error();
-  EXPECT_EQ(*count, 3u);  // a.jar, x/c.jar and linked/c.jar
+  EXPECT_EQ(*count, 2u);  // a.jar and x/c.jar; linked/ reaches x again and adds nothing
 
   Result<std::uint64_t> on_file = count_jar_files(folder / "mods/a.jar");
   ASSERT_FALSE(on_file.ok());

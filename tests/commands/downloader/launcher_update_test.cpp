@@ -206,7 +206,7 @@ TEST_F(LauncherUpdate, DownloadsChecksStartsTheHostAndExitsHalfASecondAfterTheRe
   EXPECT_LE(delay, 1000ms);
 }
 
-TEST_F(LauncherUpdate, Sha1IsCheckedTrimmedAndLowerCasedOnlyWhenGiven) {
+TEST_F(LauncherUpdate, Sha1IsCheckedTrimmedAndLowerCasedWheneverGiven) {
   const std::string body = "installer bytes";
   const std::string good = sha1_of(body);
   const std::string other = sha1_of("something else");
@@ -219,8 +219,8 @@ TEST_F(LauncherUpdate, Sha1IsCheckedTrimmedAndLowerCasedOnlyWhenGiven) {
       {"lower", good, true},
       {"upper and padded", "\u00a0 " + upper(good) + " \n", true},
       {"absent", std::nullopt, true},
-      {"empty", "", true},
-      {"blank", " \t ", true},
+      {"empty", "", false},
+      {"blank", " \t ", false},
       {"mismatch", " " + upper(other) + " ", false},
       {"prefix only", good.substr(0, 39), false},
   };

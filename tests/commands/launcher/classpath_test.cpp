@@ -206,6 +206,18 @@ TEST(CollectInstanceJars, SkipsReservedTopFoldersByExactNameAndSurvivesLinkCycle
                                            (dir / "config/mods/c.jar").string()}));
 }
 
+TEST(CollectInstanceJars, AJarReachableThroughLinksIsListedOnce) {
+  TempDir dir;
+  write_file(dir / "lib/x.jar", "");
+  std::filesystem::create_directories(dir / "config");
+  std::filesystem::create_directory_symlink(dir / "lib", dir / "alias");
+  std::filesystem::create_directory_symlink(dir / "lib", dir / "config/alias");
+  std::vector<std::string> out;
+  ASSERT_TRUE(collect_instance_jars(dir.path(), dir.path(), out).ok());
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_TRUE(out[0].ends_with("/x.jar")) << out[0];
+}
+
 TEST(CollectJarFiles, MissingFolderIsEmptyAndSubfoldersCount) {
   TempDir dir;
   std::vector<std::string> out;

@@ -16,6 +16,7 @@
 #include "commands/launcher/launch_log.hpp"
 #include "fakes/fake_site.hpp"
 #include "ipc/auth_bridge.hpp"
+#include "support/file_size_limit.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vesko::launcher {
@@ -275,7 +276,7 @@ TEST_F(LaunchGameTest, MissingJavaFailsToSpawnAfterTheHeader) {
   }
 }
 
-TEST_F(LaunchGameTest, ARelativeJavaPathIsTakenFromTheLaunchersFolder) {
+TEST_F(LaunchGameTest, ARelativeJavaPathIsTakenFromTheLaunchersWorkingFolder) {
   make_instance(instance_.path(), "fabric", {});
   TempDir launcher;
   fs::create_directories(launcher / "jdk/bin");
@@ -435,6 +436,38 @@ TEST_F(LaunchGameTest, ForgeProfileFetchedWhenMissing) {
                             all.substr(all.find("--accessToken\n") + 14, 32) +
                             "\n--userType\nlegacy\n--launchTarget\nforgeclient\n"))
       << all;
+}
+
+TEST_F(LaunchGameTest, AProfileSaveCutShortLeavesNoFileAndTheNextLaunchFetchesItAgain) {
+  fakes::FakeServer publisher;
+  context_.endpoints.version_metadata_base = publisher.base();
+  publisher.on("GET", "/mc/game/version_manifest_v2.json",
+               Reply::json(200, R"({"versions":[{"id":"1.20.1","url":")" + publisher.base() +
+                                    R"(/v/1.20.1.json"}]})"));
+  const std::string padding(64 * 1024, 'p');
+  publisher.on("GET", "/v/1.20.1.json",
+               Reply::json(200, R"({"id":"1.20.1","padding":")" + padding + R"("})"));
+  const fs::path file = instance_ / "versions/1.20.1/1.20.1.json";
+  auto load = [&] {
+    return load_minecraft_profile(instance_.path(), "1.20.1", context_.endpoints,
+                                  context_.profile_client);
+  };
+
+  Result<formats::Value> cut = fail(std::string("not run"));
+  {
+    testing::FileSizeLimit disk_full(4096);
+    cut = load();
+  }
+  ASSERT_FALSE(cut.ok());
+  EXPECT_EQ(cut.error(), "Could not save Minecraft profile: File too large (os error 27)");
+  EXPECT_FALSE(fs::exists(file)) << "a partial profile would be taken as it is from now on";
+  EXPECT_TRUE(fs::is_empty(file.parent_path())) << "no temporary is left";
+
+  auto again = load();
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_EQ(*again->find_string("padding"), padding);
+  EXPECT_EQ(publisher.requests("/v/1.20.1.json").size(), 2u);
+  EXPECT_EQ(read_file(file), formats::write_pretty(*again));
 }
 
 TEST(ResolveJavawPath, SiblingJavawOnlyForJavaExe) {

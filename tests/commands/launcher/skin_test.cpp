@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "fakes/fake_server.hpp"
+#include "support/file_size_limit.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vesko::launcher {
@@ -118,6 +121,42 @@ TEST(SaveLocalSkin, FailuresAndSkips) {
   EXPECT_TRUE(save_local_skin(dir.path(), "Steve", refused.base() + "/skin.png")
                   .error()
                   .starts_with("Could not download your skin: error sending request"));
+}
+
+TEST(SkinFiles, AWriteCutShortLeavesTheEarlierFileWhole) {
+  FakeServer server;
+  server.on("GET", "/skin.png", Reply::text(200, std::string(64 * 1024, 's')));
+  TempDir dir;
+  const std::filesystem::path folder = dir / "CustomSkinLoader";
+  struct Case {
+    const char* name;
+    std::filesystem::path file;
+    std::function<Status()> write;
+    std::string error;
+  } cases[] = {
+      {"skin", folder / "LocalSkin/skins/Steve.png",
+       [&] { return save_local_skin(dir.path(), "Steve", server.base() + "/skin.png"); },
+       "Could not save your skin: File too large (os error 27)"},
+      {"skin loader config", folder / "CustomSkinLoader.json",
+       [&] { return write_skin_loader_config(dir.path(), "alex", kSettings); },
+       "Could not save skin loader config: File too large (os error 27)"},
+  };
+  for (const auto& c : cases) {
+    testing::write_file(c.file, "earlier");
+    Status written = fail(std::string("not run"));
+    {
+      testing::FileSizeLimit disk_full(100);
+      written = c.write();
+    }
+    ASSERT_FALSE(written.ok()) << c.name;
+    EXPECT_EQ(written.error(), c.error) << c.name;
+    EXPECT_EQ(testing::read_file(c.file), "earlier") << c.name;
+    std::size_t beside = 0;
+    for (const auto& item : std::filesystem::directory_iterator(c.file.parent_path())) {
+      beside += item.is_regular_file();
+    }
+    EXPECT_EQ(beside, 1u) << c.name << ": no temporary is left";
+  }
 }
 
 }  // namespace
