@@ -41,10 +41,8 @@ std::filesystem::path temporary_beside(const std::filesystem::path& path) {
   std::string suffix(".tmp-");
   suffix.append(std::to_string(::getpid())).append("-").append(std::to_string(next.fetch_add(1)));
   const std::string file_name = path.filename().string();
-  std::size_t kept = std::min(file_name.size(), NAME_MAX - 1 - suffix.size());
-  while (kept > 0 && kept < file_name.size() && (file_name[kept] & 0xC0) == 0x80) --kept;
   std::string name(1, '.');
-  name.append(file_name, 0, kept).append(suffix);
+  name.append(name_cut_to_fit(file_name, 1 + suffix.size())).append(suffix);
   return path.parent_path() / name;
 }
 
@@ -88,6 +86,13 @@ Status replace_file(const std::filesystem::path& path, std::string_view bytes) {
   }
   if (!written) ::unlink(temporary.c_str());
   return written;
+}
+
+std::string_view name_cut_to_fit(std::string_view file_name, std::size_t reserved) {
+  std::size_t kept =
+      std::min(file_name.size(), NAME_MAX - std::min<std::size_t>(reserved, NAME_MAX));
+  while (kept > 0 && kept < file_name.size() && (file_name[kept] & 0xC0) == 0x80) --kept;
+  return file_name.substr(0, kept);
 }
 
 Status create_folders(const std::filesystem::path& dir) {

@@ -24,6 +24,11 @@ Status write_whole_file(const std::filesystem::path& path, std::string_view byte
 // as with write_whole_file: the temporary's name is shortened to fit.
 Status replace_file(const std::filesystem::path& path, std::string_view bytes);
 
+// The start of `file_name` that fits in one name of the system's longest
+// length with `reserved` more bytes beside it, cut between characters: what
+// a temporary name beside a file keeps of the file's own name.
+std::string_view name_cut_to_fit(std::string_view file_name, std::size_t reserved);
+
 // Creates the folder and its missing parents.
 Status create_folders(const std::filesystem::path& dir);
 

@@ -16,6 +16,7 @@
 #include "core/digest.hpp"
 #include "core/os_error.hpp"
 #include "net/status_text.hpp"
+#include "platform/file_write.hpp"
 
 namespace vesko::downloader {
 
@@ -23,16 +24,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr std::string_view kPartMark = ".part-";
+constexpr std::size_t kPartSuffixSize = 6;
+
 // The temporary names of a destination: "." + its file name + ".part-" and
-// six letters or digits, in the same folder.
+// six letters or digits, in the same folder; a long file name is cut short
+// so that the whole is still a name the system takes.
 std::string part_prefix(const fs::path& destination) {
+  const std::string file_name = destination.filename().string();
   // Appended piece by piece: GCC 12's -Wrestrict misfires on "." + name + "...".
   std::string prefix(1, '.');
-  prefix.append(destination.filename().string()).append(".part-");
+  prefix.append(platform::name_cut_to_fit(file_name, 1 + kPartMark.size() + kPartSuffixSize))
+      .append(kPartMark);
   return prefix;
 }
-
-constexpr std::size_t kPartSuffixSize = 6;
 
 bool is_part_name(std::string_view name, std::string_view prefix) {
   if (name.size() != prefix.size() + kPartSuffixSize || !name.starts_with(prefix)) return false;

@@ -185,6 +185,17 @@ TEST_F(DownloadFile, TheFilesModeFollowsTheUmask) {
   }
 }
 
+TEST_F(DownloadFile, NamesAsLongAsTheSystemAllowsAreDownloadedLikeShortOnes) {
+  server_.on("GET", "/file", Reply::text(200, "long"));
+  // The temporary beside a name of 243 to 255 bytes keeps only the start of it.
+  for (const std::string& name : {std::string(243, 'a'), std::string(253, 'b') + "\xc3\xa9"}) {
+    auto status = download("mods/" + name, sha1_of("long"));
+    ASSERT_TRUE(status.ok()) << name.size() << ": " << status.error();
+    EXPECT_EQ(testing::read_file(dir_ / "mods" / name), "long");
+  }
+  EXPECT_EQ(entries_of(dir_ / "mods").size(), 2u);
+}
+
 TEST_F(DownloadFile, NoResponseIsANetworkError) {
   fakes::RefusedPort refused;
   auto status = download_file(events_, *client_, dir_.path(),
