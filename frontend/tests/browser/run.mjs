@@ -108,6 +108,98 @@ const cutText = (page, selector) =>
     return { ellipsis: getComputedStyle(e).textOverflow === "ellipsis" && e.scrollWidth > e.clientWidth, left: r.left, right: r.right, width: r.width };
   }, selector);
 
+// Every element whose text is cut with an ellipsis or clamped to lines gets a
+// number in data-cut-line; the list gives their texts in page order.
+const markCutLines = (page) =>
+  page.evaluate(() =>
+    [...document.querySelectorAll("body *")]
+      .filter((e) => {
+        const s = getComputedStyle(e);
+        return s.textOverflow === "ellipsis" || s.webkitLineClamp !== "none";
+      })
+      .map((e, i) => {
+        e.dataset.cutLine = String(i);
+        return e.textContent;
+      }),
+  );
+// How much of a text the element's clip hides. With `text` in its place,
+// the element is drawn as styled and again with nothing clipped; the two
+// pictures must be the same. A text without descenders ("Steve 1") sets the
+// baseline: `text` must have ink below it. Ink is what differs from the
+// same text drawn in a transparent colour (the same layout, no glyphs).
+async function clippedInk(page, index, text) {
+  const sel = `[data-cut-line="${index}"]`;
+  const set = (look) =>
+    page.evaluate(
+      ([s, { data, overflow, color }]) => {
+        const e = document.querySelector(s);
+        e.firstChild.data = data;
+        Object.assign(e.style, { overflow, color });
+        // The element's box and its text's boxes.
+        const range = document.createRange();
+        range.selectNodeContents(e);
+        const boxes = [e.getBoundingClientRect(), ...range.getClientRects()];
+        const top = Math.min(...boxes.map((b) => b.top));
+        const left = Math.min(...boxes.map((b) => b.left));
+        const width = Math.max(...boxes.map((b) => b.right)) - left;
+        const height = Math.max(...boxes.map((b) => b.bottom)) - top;
+        return { x: Math.floor(left) - 2, y: Math.floor(top) - 4, width: Math.ceil(width) + 4, height: Math.ceil(height) + 8 };
+      },
+      [sel, look],
+    );
+  const original = await page.evaluate((s) => {
+    const e = document.querySelector(s);
+    return { data: e.firstChild.data, overflow: e.style.overflow, color: e.style.color };
+  }, sel);
+  const styled = original.overflow;
+  const clip = await set({ ...original, data: text, overflow: "visible" });
+  const shot = async (data, overflow, color = original.color) => {
+    await set({ data, overflow, color });
+    return (await page.screenshot({ clip })).toString("base64");
+  };
+  const pictures = [
+    await shot("Steve 1", styled, "transparent"),
+    await shot("Steve 1", styled),
+    await shot(text, "visible", "transparent"),
+    await shot(text, "visible"),
+    await shot(text, styled),
+  ];
+  await set(original);
+  return page.evaluate(async (pngs) => {
+    const [plainBlank, plain, blank, whole, drawn] = await Promise.all(
+      pngs.map(async (png) => {
+        const image = new Image();
+        image.src = `data:image/png;base64,${png}`;
+        await image.decode();
+        const c = document.createElement("canvas");
+        c.width = image.naturalWidth;
+        c.height = image.naturalHeight;
+        const g = c.getContext("2d");
+        g.drawImage(image, 0, 0);
+        return g.getImageData(0, 0, c.width, c.height);
+      }),
+    );
+    const { width, height } = blank;
+    const differs = (a, b, i) => Math.abs(a.data[i] - b.data[i]) + Math.abs(a.data[i + 1] - b.data[i + 1]) + Math.abs(a.data[i + 2] - b.data[i + 2]) > 24;
+    const inkRows = (picture, background) => {
+      const rows = [];
+      for (let y = 0; y < height; y++) {
+        for (let x = 0; x < width; x++) {
+          if (differs(picture, background, (y * width + x) * 4)) {
+            rows.push(y);
+            break;
+          }
+        }
+      }
+      return rows;
+    };
+    const baseline = Math.max(...inkRows(plain, plainBlank));
+    let cut = 0;
+    for (let i = 0; i < width * height * 4; i += 4) if (differs(drawn, whole, i)) cut += 1;
+    return { baseline, rowsBelowBaseline: inkRows(whole, blank).filter((y) => y > baseline).length, cutPixels: cut };
+  }, pictures);
+}
+
 async function assetSizes(dir) {
   const files = await readdir(join(dir, "assets"));
   const sizes = { js: 0, css: 0 };
@@ -437,6 +529,30 @@ async function main() {
         if (count === 14) expectTrue(g.settingsBottom > 800, `14 packs: ${JSON.stringify(g)}`);
       });
     }
+
+    await check("every text cut with an ellipsis draws its whole line: underscores and descenders are not cut", async () => {
+      await page.goto(`${address}?signedIn&username=Steve_1`);
+      await page.getByRole("heading", { level: 1, name: "Vesko Fabric" }).waitFor();
+      await page.waitForTimeout(1700); // the entrance has played
+      await page.getByRole("button", { name: "Play" }).click();
+      await page.getByTestId("progress-label").waitFor();
+      const cut = await markCutLines(page);
+      expectEqual(
+        cut,
+        ["Steve_1", "Vesko Fabric", "Season 4 is live", "New biomes, a rebuilt spawn and weekly events on every server of the network.", "Preparing Vesko Fabric...", "5.0 / 10.0 MB"],
+        "texts cut with an ellipsis or clamped",
+      );
+      await page.screenshot({ path: join(results, "home-underscore.png") });
+      const capsule = await page.locator(".profile-pill__capsule").boundingBox();
+      expectEqual(capsule.height, 28, "pill height");
+      const texts = [];
+      for (let i = 0; i < cut.length; i++) texts.push({ text: cut[i], ...(await clippedInk(page, i, "Steve_1 gjpqy")) });
+      console.log(`       ${JSON.stringify(texts.map(({ text, rowsBelowBaseline, cutPixels }) => [text.slice(0, 12), rowsBelowBaseline, cutPixels]))}`);
+      const noInkBelow = texts.filter((t) => t.rowsBelowBaseline < 2);
+      expectEqual(noInkBelow, [], "probe texts without ink below the baseline (the check would see nothing)");
+      expectEqual(texts.filter((t) => t.cutPixels > 0), [], "texts with pixels hidden by their clip");
+      expectEqual(await page.evaluate(() => window.__fakeShell.release("download_modpack")), true, "download was waiting");
+    });
 
     await check("long names: the icons enter one after another, the pill stays between the strips, names and status cut with an ellipsis", async () => {
       const nickname = "Xx_".repeat(20);
