@@ -57,7 +57,7 @@ async function tabWalk(page, limit = 40) {
       const e = document.activeElement;
       if (!e || e === document.body) return null;
       const s = getComputedStyle(e);
-      const name = e.getAttribute("aria-label") || e.getAttribute("placeholder") || e.textContent.trim().slice(0, 20);
+      const name = e.getAttribute("aria-label") || e.getAttribute("placeholder") || e.textContent.trim().slice(0, 20) || e.type;
       // The ring as it stands once the control's own transitions have run.
       e.getAnimations().forEach((a) => a.finish());
       return { name, ring: `${s.outlineStyle} ${s.outlineWidth} ${s.outlineColor}`, visible: e.matches(":focus-visible") };
@@ -74,6 +74,12 @@ function expectFocusRings(walk, names) {
   const bare = walk.filter((e) => e.ring !== FOCUS_RING || !e.visible);
   expectEqual(bare, [], "controls without a visible focus ring");
 }
+// The focused control's name, after "panel: " when it lies in the settings panel.
+const focusedPlace = (page) =>
+  page.evaluate(() => {
+    const e = document.activeElement;
+    return `${e.closest(".settings-panel") ? "panel: " : ""}${e.getAttribute("aria-label") || e.textContent.trim().slice(0, 20)}`;
+  });
 const focusedName = (page) =>
   page.evaluate(() => document.activeElement?.getAttribute("aria-label") || document.activeElement?.textContent.trim());
 // The buttons that the page's accessibility tree offers assistive technology, by name.
@@ -501,6 +507,42 @@ async function main() {
       expectTrue((await hitAt(page, 200, 19)).startsWith("drag-region"), "a strip above the settings backdrop");
       expectTrue((await hitAt(page, 600, 400)).includes("settings-panel"), "the panel in the middle");
       await page.locator(".settings-panel__ghost", { hasText: "Close" }).click();
+    });
+
+    await check("the settings panel holds the keyboard focus, closes on Escape and gives the focus back to the Settings button", async () => {
+      const region = page.getByRole("region", { name: "Launcher settings" });
+      const settings = page.getByRole("button", { name: "Settings" });
+      await settings.focus();
+      await page.keyboard.press("Enter");
+      await region.waitFor();
+      expectEqual(await focusedPlace(page), "panel: Close", "focus on opening");
+      await page.keyboard.press("Tab");
+      expectEqual(await focusedPlace(page), "panel: ", "focus after Tab (the memory slider)");
+      // Behind the panel nothing takes the focus or reaches assistive technology;
+      // the window's own buttons stay within reach.
+      // The walk goes round from the focused slider; read it from the window's buttons.
+      const walk = await tabWalk(page);
+      const first = walk.findIndex((e) => e.name === "Minimize");
+      expectFocusRings([...walk.slice(first), ...walk.slice(0, first)], ["Minimize", "Close", "Close", "range", "number", "/home/player/Games/VeskoNetwork/instances", "Open folder", "Save settings"]);
+      expectEqual(await accessibleButtons(page), ["Minimize", "Close", "Close", "Open folder", "Save settings"], "buttons in the accessibility tree, the panel open");
+      await page.getByRole("spinbutton").focus();
+      await page.keyboard.press("Escape");
+      await region.waitFor({ state: "detached" });
+      expectEqual(await focusedPlace(page), "Settings", "focus after Escape");
+      await page.keyboard.press("Enter");
+      await page.keyboard.press("Enter");
+      await region.waitFor({ state: "detached" });
+      expectEqual(await focusedPlace(page), "Settings", "focus after Enter on Close");
+      await settings.click();
+      await page.mouse.click(1000, 700);
+      await region.waitFor({ state: "detached" });
+      expectEqual(await focusedPlace(page), "Settings", "focus after a press of the backdrop");
+      await settings.click();
+      await page.getByRole("button", { name: "Save settings" }).click();
+      await page.getByText("Launcher settings saved").waitFor();
+      expectEqual(await focusedPlace(page), "Settings", "focus after Save settings");
+      await page.keyboard.press("Tab");
+      expectEqual(await focusedPlace(page), "Release\u00b72026-12-14Se", "focus after Tab with the panel closed");
     });
 
     for (const [count, fits] of [[12, "with the spacer above its minimum"], [13, "eating into the bottom padding"], [14, "the settings button past the bottom edge"]]) {
