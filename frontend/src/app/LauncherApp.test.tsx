@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { version } from "../../package.json";
 import { PROTECTED_TOKEN_MARK } from "../services/sessionStore";
@@ -600,6 +600,53 @@ describe("settings panel", () => {
     expect(screen.queryByRole("region", { name: "Launcher settings" })).toBeNull();
     expect(fake.saved[SETTINGS_STORE_FILE]).toBeUndefined();
     await click(screen.getByRole("button", { name: "Settings" }));
+    expect(screen.getByRole("spinbutton")).toHaveValue(8192);
+  });
+
+  // What Tab and assistive technology can reach: the controls outside inert elements.
+  const reachable = () =>
+    [...document.querySelectorAll<HTMLElement>("button, input, [tabindex]")]
+      .filter((e) => !e.closest("[inert]"))
+      .map((e) => e.getAttribute("aria-label") || e.getAttribute("placeholder") || e.textContent || (e as HTMLInputElement).type);
+  const settingsButton = () => screen.getByRole("button", { name: "Settings" });
+  async function openFromFocusedButton() {
+    await bootSignedIn();
+    settingsButton().focus();
+    await click(settingsButton());
+    return screen.getByRole("region", { name: "Launcher settings" });
+  }
+
+  it("takes the focus while open and leaves only itself and the window buttons within reach", async () => {
+    const panel = await openFromFocusedButton();
+    expect(document.activeElement).toBe(within(panel).getByRole("button", { name: "Close" }));
+    expect(reachable()).toEqual([
+      "Minimize",
+      "Close",
+      "Close",
+      "range",
+      "number",
+      "/home/player/Games/VeskoNetwork/instances",
+      "Open folder",
+      "Save settings",
+    ]);
+  });
+
+  it.each([
+    ["Escape", () => void fireEvent.keyDown(document.activeElement!, { key: "Escape" }), false],
+    ["Close", () => click(screen.getByText("Close", { selector: ".settings-panel__ghost" })), false],
+    ["a press of the backdrop", () => void fireEvent.mouseDown(document.querySelector(".settings-backdrop")!), false],
+    ["Save settings", () => click(screen.getByRole("button", { name: "Save settings" })), true],
+  ])("closes on %s, saving only then, and gives the focus back to the Settings button", async (_, close, saves) => {
+    await openFromFocusedButton();
+    screen.getByRole("spinbutton").focus();
+    fireEvent.change(screen.getByRole("spinbutton"), { target: { value: "8192" } });
+    await close();
+    await settle();
+    expect(screen.queryByRole("region", { name: "Launcher settings" })).toBeNull();
+    expect(document.activeElement).toBe(settingsButton());
+    expect(fake.saved[SETTINGS_STORE_FILE]).toEqual(saves ? { settings: { memoryMb: 8192, installPath: "/home/u/instances" } } : undefined);
+    expect(reachable()).toContain("Play");
+    await click(settingsButton());
     expect(screen.getByRole("spinbutton")).toHaveValue(8192);
   });
 

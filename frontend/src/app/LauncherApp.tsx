@@ -391,7 +391,8 @@ export function LauncherApp() {
       )}
       {homeVisible && (
         <div className="home-layer home-enter">
-          <div style={{ height: "100%", background: "transparent" }}>
+          {/* Behind the open settings panel nothing takes the focus, the pointer or a reader's attention. */}
+          <div style={{ height: "100%", background: "transparent" }} inert={settingsOpen}>
             {user ? (
               <>
                 <ProfilePill
@@ -429,16 +430,16 @@ export function LauncherApp() {
                 <LoginForm onAuthSuccess={handleAuthSuccess} />
               </div>
             )}
-            {settingsOpen && (
-              <SettingsPanel
-                settings={settings}
-                onChange={setSettings}
-                onClose={() => setSettingsOpen(false)}
-                onSave={() => void saveSettings()}
-                onOpenFolder={openInstallFolder}
-              />
-            )}
           </div>
+          {settingsOpen && (
+            <SettingsPanel
+              settings={settings}
+              onChange={setSettings}
+              onClose={() => setSettingsOpen(false)}
+              onSave={() => void saveSettings()}
+              onOpenFolder={openInstallFolder}
+            />
+          )}
         </div>
       )}
     </div>

@@ -1,6 +1,9 @@
 // The modal launcher settings panel. It keeps no state of its own: it edits
-// the settings in use through `onChange` and leaves saving to its owner.
+// the settings in use through `onChange` and leaves saving to its owner. While
+// it is shown it holds the keyboard's focus (its owner makes what lies behind
+// it inert), Escape closes it, and the focus goes back where it came from.
 
+import { useEffect, useRef, useState } from "react";
 import type { LauncherSettings } from "../types";
 import { LAUNCHER_VERSION } from "../config";
 
@@ -17,9 +20,31 @@ export interface SettingsPanelProps {
 
 export function SettingsPanel({ settings, onChange, onClose, onSave, onOpenFolder }: SettingsPanelProps) {
   const setMemory = (value: string) => onChange({ ...settings, memoryMb: Number(value) });
+  const panel = useRef<HTMLElement>(null);
+  // The control that opened the panel, read before the panel takes the focus.
+  const [opener] = useState(() => document.activeElement as HTMLElement | null);
+
+  useEffect(() => {
+    panel.current!.querySelector<HTMLElement>("button, input")!.focus();
+    return () => opener?.focus();
+  }, [opener]);
+
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => event.key === "Escape" && onClose();
+    document.addEventListener("keydown", onKey);
+    return () => document.removeEventListener("keydown", onKey);
+  }, [onClose]);
+
   return (
-    <div className="settings-backdrop" onMouseDown={onClose}>
-      <section className="settings-panel" aria-label="Launcher settings" onMouseDown={(e) => e.stopPropagation()}>
+    <div
+      className="settings-backdrop"
+      onMouseDown={(event) => {
+        // Without its default the press would move the focus off the control that closing hands it back to.
+        event.preventDefault();
+        onClose();
+      }}
+    >
+      <section ref={panel} className="settings-panel" aria-label="Launcher settings" onMouseDown={(e) => e.stopPropagation()}>
         <div className="settings-panel__header">
           <div>
             <p className="settings-panel__eyebrow">Launcher</p>

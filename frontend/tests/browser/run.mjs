@@ -57,7 +57,7 @@ async function tabWalk(page, limit = 40) {
       const e = document.activeElement;
       if (!e || e === document.body) return null;
       const s = getComputedStyle(e);
-      const name = e.getAttribute("aria-label") || e.getAttribute("placeholder") || e.textContent.trim().slice(0, 20);
+      const name = e.getAttribute("aria-label") || e.getAttribute("placeholder") || e.textContent.trim().slice(0, 20) || e.type;
       // The ring as it stands once the control's own transitions have run.
       e.getAnimations().forEach((a) => a.finish());
       return { name, ring: `${s.outlineStyle} ${s.outlineWidth} ${s.outlineColor}`, visible: e.matches(":focus-visible") };
@@ -74,6 +74,12 @@ function expectFocusRings(walk, names) {
   const bare = walk.filter((e) => e.ring !== FOCUS_RING || !e.visible);
   expectEqual(bare, [], "controls without a visible focus ring");
 }
+// The focused control's name, after "panel: " when it lies in the settings panel.
+const focusedPlace = (page) =>
+  page.evaluate(() => {
+    const e = document.activeElement;
+    return `${e.closest(".settings-panel") ? "panel: " : ""}${e.getAttribute("aria-label") || e.textContent.trim().slice(0, 20)}`;
+  });
 const focusedName = (page) =>
   page.evaluate(() => document.activeElement?.getAttribute("aria-label") || document.activeElement?.textContent.trim());
 // The buttons that the page's accessibility tree offers assistive technology, by name.
@@ -107,6 +113,98 @@ const cutText = (page, selector) =>
     const r = e.getBoundingClientRect();
     return { ellipsis: getComputedStyle(e).textOverflow === "ellipsis" && e.scrollWidth > e.clientWidth, left: r.left, right: r.right, width: r.width };
   }, selector);
+
+// Every element whose text is cut with an ellipsis or clamped to lines gets a
+// number in data-cut-line; the list gives their texts in page order.
+const markCutLines = (page) =>
+  page.evaluate(() =>
+    [...document.querySelectorAll("body *")]
+      .filter((e) => {
+        const s = getComputedStyle(e);
+        return s.textOverflow === "ellipsis" || s.webkitLineClamp !== "none";
+      })
+      .map((e, i) => {
+        e.dataset.cutLine = String(i);
+        return e.textContent;
+      }),
+  );
+// How much of a text the element's clip hides. With `text` in its place,
+// the element is drawn as styled and again with nothing clipped; the two
+// pictures must be the same. A text without descenders ("Steve 1") sets the
+// baseline: `text` must have ink below it. Ink is what differs from the
+// same text drawn in a transparent colour (the same layout, no glyphs).
+async function clippedInk(page, index, text) {
+  const sel = `[data-cut-line="${index}"]`;
+  const set = (look) =>
+    page.evaluate(
+      ([s, { data, overflow, color }]) => {
+        const e = document.querySelector(s);
+        e.firstChild.data = data;
+        Object.assign(e.style, { overflow, color });
+        // The element's box and its text's boxes.
+        const range = document.createRange();
+        range.selectNodeContents(e);
+        const boxes = [e.getBoundingClientRect(), ...range.getClientRects()];
+        const top = Math.min(...boxes.map((b) => b.top));
+        const left = Math.min(...boxes.map((b) => b.left));
+        const width = Math.max(...boxes.map((b) => b.right)) - left;
+        const height = Math.max(...boxes.map((b) => b.bottom)) - top;
+        return { x: Math.floor(left) - 2, y: Math.floor(top) - 4, width: Math.ceil(width) + 4, height: Math.ceil(height) + 8 };
+      },
+      [sel, look],
+    );
+  const original = await page.evaluate((s) => {
+    const e = document.querySelector(s);
+    return { data: e.firstChild.data, overflow: e.style.overflow, color: e.style.color };
+  }, sel);
+  const styled = original.overflow;
+  const clip = await set({ ...original, data: text, overflow: "visible" });
+  const shot = async (data, overflow, color = original.color) => {
+    await set({ data, overflow, color });
+    return (await page.screenshot({ clip })).toString("base64");
+  };
+  const pictures = [
+    await shot("Steve 1", styled, "transparent"),
+    await shot("Steve 1", styled),
+    await shot(text, "visible", "transparent"),
+    await shot(text, "visible"),
+    await shot(text, styled),
+  ];
+  await set(original);
+  return page.evaluate(async (pngs) => {
+    const [plainBlank, plain, blank, whole, drawn] = await Promise.all(
+      pngs.map(async (png) => {
+        const image = new Image();
+        image.src = `data:image/png;base64,${png}`;
+        await image.decode();
+        const c = document.createElement("canvas");
+        c.width = image.naturalWidth;
+        c.height = image.naturalHeight;
+        const g = c.getContext("2d");
+        g.drawImage(image, 0, 0);
+        return g.getImageData(0, 0, c.width, c.height);
+      }),
+    );
+    const { width, height } = blank;
+    const differs = (a, b, i) => Math.abs(a.data[i] - b.data[i]) + Math.abs(a.data[i + 1] - b.data[i + 1]) + Math.abs(a.data[i + 2] - b.data[i + 2]) > 24;
+    const inkRows = (picture, background) => {
+      const rows = [];
+      for (let y = 0; y < height; y++) {
+        for (let x = 0; x < width; x++) {
+          if (differs(picture, background, (y * width + x) * 4)) {
+            rows.push(y);
+            break;
+          }
+        }
+      }
+      return rows;
+    };
+    const baseline = Math.max(...inkRows(plain, plainBlank));
+    let cut = 0;
+    for (let i = 0; i < width * height * 4; i += 4) if (differs(drawn, whole, i)) cut += 1;
+    return { baseline, rowsBelowBaseline: inkRows(whole, blank).filter((y) => y > baseline).length, cutPixels: cut };
+  }, pictures);
+}
 
 async function assetSizes(dir) {
   const files = await readdir(join(dir, "assets"));
@@ -411,6 +509,42 @@ async function main() {
       await page.locator(".settings-panel__ghost", { hasText: "Close" }).click();
     });
 
+    await check("the settings panel holds the keyboard focus, closes on Escape and gives the focus back to the Settings button", async () => {
+      const region = page.getByRole("region", { name: "Launcher settings" });
+      const settings = page.getByRole("button", { name: "Settings" });
+      await settings.focus();
+      await page.keyboard.press("Enter");
+      await region.waitFor();
+      expectEqual(await focusedPlace(page), "panel: Close", "focus on opening");
+      await page.keyboard.press("Tab");
+      expectEqual(await focusedPlace(page), "panel: ", "focus after Tab (the memory slider)");
+      // Behind the panel nothing takes the focus or reaches assistive technology;
+      // the window's own buttons stay within reach.
+      // The walk goes round from the focused slider; read it from the window's buttons.
+      const walk = await tabWalk(page);
+      const first = walk.findIndex((e) => e.name === "Minimize");
+      expectFocusRings([...walk.slice(first), ...walk.slice(0, first)], ["Minimize", "Close", "Close", "range", "number", "/home/player/Games/VeskoNetwork/instances", "Open folder", "Save settings"]);
+      expectEqual(await accessibleButtons(page), ["Minimize", "Close", "Close", "Open folder", "Save settings"], "buttons in the accessibility tree, the panel open");
+      await page.getByRole("spinbutton").focus();
+      await page.keyboard.press("Escape");
+      await region.waitFor({ state: "detached" });
+      expectEqual(await focusedPlace(page), "Settings", "focus after Escape");
+      await page.keyboard.press("Enter");
+      await page.keyboard.press("Enter");
+      await region.waitFor({ state: "detached" });
+      expectEqual(await focusedPlace(page), "Settings", "focus after Enter on Close");
+      await settings.click();
+      await page.mouse.click(1000, 700);
+      await region.waitFor({ state: "detached" });
+      expectEqual(await focusedPlace(page), "Settings", "focus after a press of the backdrop");
+      await settings.click();
+      await page.getByRole("button", { name: "Save settings" }).click();
+      await page.getByText("Launcher settings saved").waitFor();
+      expectEqual(await focusedPlace(page), "Settings", "focus after Save settings");
+      await page.keyboard.press("Tab");
+      expectEqual(await focusedPlace(page), "Release\u00b72026-12-14Se", "focus after Tab with the panel closed");
+    });
+
     for (const [count, fits] of [[12, "with the spacer above its minimum"], [13, "eating into the bottom padding"], [14, "the settings button past the bottom edge"]]) {
       await check(`the rail with ${count} packs: ${fits}, and nothing scrolls`, async () => {
         await page.goto(`${address}?signedIn&packs=${count}`);
@@ -437,6 +571,30 @@ async function main() {
         if (count === 14) expectTrue(g.settingsBottom > 800, `14 packs: ${JSON.stringify(g)}`);
       });
     }
+
+    await check("every text cut with an ellipsis draws its whole line: underscores and descenders are not cut", async () => {
+      await page.goto(`${address}?signedIn&username=Steve_1`);
+      await page.getByRole("heading", { level: 1, name: "Vesko Fabric" }).waitFor();
+      await page.waitForTimeout(1700); // the entrance has played
+      await page.getByRole("button", { name: "Play" }).click();
+      await page.getByTestId("progress-label").waitFor();
+      const cut = await markCutLines(page);
+      expectEqual(
+        cut,
+        ["Steve_1", "Vesko Fabric", "Season 4 is live", "New biomes, a rebuilt spawn and weekly events on every server of the network.", "Preparing Vesko Fabric...", "5.0 / 10.0 MB"],
+        "texts cut with an ellipsis or clamped",
+      );
+      await page.screenshot({ path: join(results, "home-underscore.png") });
+      const capsule = await page.locator(".profile-pill__capsule").boundingBox();
+      expectEqual(capsule.height, 28, "pill height");
+      const texts = [];
+      for (let i = 0; i < cut.length; i++) texts.push({ text: cut[i], ...(await clippedInk(page, i, "Steve_1 gjpqy")) });
+      console.log(`       ${JSON.stringify(texts.map(({ text, rowsBelowBaseline, cutPixels }) => [text.slice(0, 12), rowsBelowBaseline, cutPixels]))}`);
+      const noInkBelow = texts.filter((t) => t.rowsBelowBaseline < 2);
+      expectEqual(noInkBelow, [], "probe texts without ink below the baseline (the check would see nothing)");
+      expectEqual(texts.filter((t) => t.cutPixels > 0), [], "texts with pixels hidden by their clip");
+      expectEqual(await page.evaluate(() => window.__fakeShell.release("download_modpack")), true, "download was waiting");
+    });
 
     await check("long names: the icons enter one after another, the pill stays between the strips, names and status cut with an ellipsis", async () => {
       const nickname = "Xx_".repeat(20);
