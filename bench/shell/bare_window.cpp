@@ -3,7 +3,11 @@
 // serves it (the embedded files through the app:// scheme), or with
 // "--static" a small static page; it prints the monotonic clock
 // (nanoseconds) when the page has finished loading. None of the launcher's
-// own start-up runs here.
+// own start-up runs here. It paints as WebKitGTK does by default; with
+// "--painting-as-launcher" it paints as the launcher does, with WebKit's own
+// processor painting when no graphics processor can be opened.
+//
+//   vesko_bare_window [--static] [--painting-as-launcher]
 #include <gtk/gtk.h>
 #include <time.h>
 #include <webkit2/webkit2.h>
@@ -13,6 +17,7 @@
 #include <string>
 
 #include "shell/frontend_assets.hpp"
+#include "shell/gpu_probe.hpp"
 #include "shell/gtk_asset_server.hpp"
 
 namespace {
@@ -36,7 +41,19 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool static_page = argc > 1 && std::strcmp(argv[1], "--static") == 0;
+  bool static_page = false;
+  bool painting_as_launcher = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--static") == 0) {
+      static_page = true;
+    } else if (std::strcmp(argv[i], "--painting-as-launcher") == 0) {
+      painting_as_launcher = true;
+    } else {
+      std::fprintf(stderr, "unknown option %s\n", argv[i]);
+      return 2;
+    }
+  }
+  if (painting_as_launcher) vesko::shell::choose_webkit_painting();
   if (!gtk_init_check(nullptr, nullptr)) return 101;
   const vesko::shell::FrontendAssets assets = vesko::shell::embedded_frontend_assets();
   if (!static_page) vesko::shell::register_asset_scheme(webkit_web_context_get_default(), assets);

@@ -23,7 +23,22 @@ round:
   a desktop with a render node. This row is the cost of that path; it needs
   the right to mount (root or CAP_SYS_ADMIN) and fails plainly without it;
 - bare-window: the reference, a bare WebKitGTK window of the same size
-  (vesko_bare_window --static) showing a small static page.
+  (vesko_bare_window --static) showing a small static page, painted as
+  WebKitGTK paints by default (through Mesa's software renderer when there is
+  no graphics processor);
+- bare-window-cpu: the same bare window painting as the launcher does
+  (vesko_bare_window --static --painting-as-launcher: WebKit's own processor
+  painting, WEBKIT_SKIA_ENABLE_CPU_RENDERING=1, when no graphics processor
+  can be opened), the like-for-like reference.
+
+Each round also gives the launcher's per-round difference from each bare
+window (Pss in MiB, CPU in points of one core).
+
+Pss splits each shared page between the processes that map it, so a WebKit
+web process outside the measured tree (another window test, a browser built
+on WebKit, any process mapping WebKit's libraries) makes every tree here read
+tens of MiB low. Each measurement notes the processes outside its tree that
+map those libraries, and the output says so when there were any.
 
 Targets: at most 5 % of one core on sign-in and home, and at most 400 MiB of
 Pss on sign-in and 450 MiB on home.
@@ -67,6 +82,37 @@ def pss_mib(pid):
     return 0.0
 
 
+# Libraries whose pages a WebKit web view shares with every other process
+# that maps them.
+WEBKIT_LIBRARIES = ("libwebkit2gtk-", "libwebkitgtk-", "libjavascriptcoregtk-")
+
+
+def webkit_sharers(tree):
+    """Processes outside `tree` (and this script) that map WebKit's libraries,
+    as "name pid": a WebKit process by its name when its map cannot be read."""
+    outside = []
+    skip = set(tree) | {os.getpid()}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) in skip:
+            continue
+        try:
+            with open(f"/proc/{entry}/comm") as f:
+                name = f.read().strip()
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                program = f.read().split(b"\0")[0].decode(errors="replace")
+            name = os.path.basename(program) or name  # comm is cut at 15 characters
+        except OSError:
+            continue
+        try:
+            with open(f"/proc/{entry}/maps") as f:
+                maps = any(lib in line for line in f for lib in WEBKIT_LIBRARIES)
+        except OSError:
+            maps = name.startswith("WebKit")
+        if maps:
+            outside.append(f"{name} {entry}")
+    return outside
+
+
 def measure(command, env, wait, span):
     home = tempfile.mkdtemp(prefix="vesko-idle-")
     run_env = session_env(env["DISPLAY"], home)
@@ -77,13 +123,14 @@ def measure(command, env, wait, span):
             raise RuntimeError(f"{command[0]} ended early with {proc.returncode}")
         tree = [proc.pid] + descendants(proc.pid)
         pss = sum(pss_mib(p) for p in tree)
+        sharers = webkit_sharers(tree)
         before = {p: cpu_seconds(p) for p in tree}
         start = time.monotonic()
         time.sleep(span)
         wall = time.monotonic() - start
         tree = [proc.pid] + descendants(proc.pid)
         used = sum(max(0.0, cpu_seconds(p) - before.get(p, 0.0)) for p in tree)
-        return 100.0 * used / wall, used, wall, pss, len(tree)
+        return 100.0 * used / wall, used, wall, pss, len(tree), sharers
     finally:
         kill_tree(proc)
         shutil.rmtree(home, ignore_errors=True)
@@ -114,8 +161,8 @@ def main():
     parser.add_argument("rounds", nargs="?", type=int, default=7)
     parser.add_argument("--wait", type=float, default=10.0)
     parser.add_argument("--span", type=float, default=20.0)
-    parser.add_argument("--screens", default="sign-in,home,sign-in-gpu,bare-window",
-                        help="comma-separated: sign-in, home, sign-in-gpu, bare-window")
+    parser.add_argument("--screens", default="sign-in,home,sign-in-gpu,bare-window,bare-window-cpu",
+                        help="comma-separated: sign-in, home, sign-in-gpu, bare-window, bare-window-cpu")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     scratch = tempfile.mkdtemp(prefix="vesko-idle-gpu-")
@@ -125,6 +172,7 @@ def main():
         "home": [os.path.join(build, "vesko_fake_site_launcher"), "--signed-in"],
         "sign-in-gpu": told_gpu([os.path.join(build, "vesko-launcher")], scratch),
         "bare-window": [os.path.join(build, "vesko_bare_window"), "--static"],
+        "bare-window-cpu": [os.path.join(build, "vesko_bare_window"), "--static", "--painting-as-launcher"],
     }
     wanted = [name for name in args.screens.split(",") if name]
     unknown = [name for name in wanted if name not in known]
@@ -164,14 +212,34 @@ def main():
     print(f"{args.rounds} rounds (order turning), Xvfb{' + openbox' if wm else ''}, CPU over {args.span:.0f} s from "
           f"{args.wait:.0f} s after start, Pss at {args.wait:.0f} s; "
           f"WEBKIT_DISABLE_DMABUF_RENDERER={os.environ.get('WEBKIT_DISABLE_DMABUF_RENDERER', 'unset')}")
-    print(f"{'screen':18} {'CPU % of one core (min / median / max)':>40} {'CPU s':>7} {'Pss MiB (min / median / max)':>30} {'procs':>6}")
+    print(f"{'screen':18} {'CPU % of one core (min / median / max)':>40} {'CPU s':>7} {'Pss MiB (min / median / max)':>30} {'procs':>6} {'others':>7}")
     for name, rows in results.items():
         cpu = [r[0] for r in rows]
         pss = [r[3] for r in rows]
         print(f"{name:18} {min(cpu):12.1f} / {statistics.median(cpu):6.1f} / {max(cpu):6.1f}      "
               f"{statistics.median(r[1] for r in rows):7.2f} "
               f"{min(pss):12.0f} / {statistics.median(pss):5.0f} / {max(pss):5.0f} "
-              f"{statistics.median(r[4] for r in rows):6.0f}")
+              f"{statistics.median(r[4] for r in rows):6.0f} {max(len(r[5]) for r in rows):7d}")
+    for ours in ("sign-in", "home"):
+        for reference in ("bare-window", "bare-window-cpu"):
+            if ours not in results or reference not in results:
+                continue
+            pss = [a[3] - b[3] for a, b in zip(results[ours], results[reference])]
+            cpu = [a[0] - b[0] for a, b in zip(results[ours], results[reference])]
+            print(f"{ours} - {reference}: per-round Pss {min(pss):+.0f} / {statistics.median(pss):+.0f} / "
+                  f"{max(pss):+.0f} MiB, CPU {min(cpu):+.1f} / {statistics.median(cpu):+.1f} / "
+                  f"{max(cpu):+.1f} points (min / median / max)")
+    seen = sorted({p for rows in results.values() for r in rows for p in r[5]})
+    if seen:
+        shared = sum(1 for rows in results.values() for r in rows if r[5])
+        total = sum(len(rows) for rows in results.values())
+        print(f"WARNING: in {shared} of {total} measurements other processes outside the measured tree "
+              f"mapped WebKit's libraries ({', '.join(seen[:8])}{', ...' if len(seen) > 8 else ''}; "
+              "'others': the most at once): Pss splits the pages they share with them, so these Pss "
+              "figures read low, by tens of MiB (70 to 110 MiB with one other web process); measure "
+              "again with no other web view running on the machine")
+    else:
+        print("no other process mapped WebKit's libraries during the measurements")
 
     print("target: sign-in and home at most 5 % of one core, Pss at most 400 MiB on sign-in and "
           "450 MiB on home; sign-in-gpu has "

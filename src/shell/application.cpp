@@ -44,13 +44,7 @@ Application::~Application() = default;
 
 Status Application::build(AppContext context) {
   context_ = std::move(context);
-  // Without a graphics processor WebKit would paint the page's tiles through
-  // Mesa's software renderer, whose textures and caches cost about 80 MiB more
-  // at rest than its own processor painting of the same pixels. Set before
-  // the web process starts (it inherits the environment); a value the user
-  // set is kept.
-  const bool software = draws_without_gpu(platform::ProcessEnvironment::instance());
-  if (software) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+  const bool software = choose_webkit_painting();
   if (!gtk_init_check(nullptr, nullptr))
     return fail("failed to initialize GTK: cannot open display");
   g_set_prgname(context_.config.product_name.c_str());

@@ -1,6 +1,7 @@
 #include "shell/gpu_probe.hpp"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <string>
@@ -21,6 +22,12 @@ bool draws_without_gpu(const platform::Environment& env, const std::filesystem::
     }
   }
   return true;
+}
+
+bool choose_webkit_painting() {
+  const bool software = draws_without_gpu(platform::ProcessEnvironment::instance());
+  if (software) ::setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0);
+  return software;
 }
 
 }  // namespace vesko::shell
