@@ -25,13 +25,8 @@ struct ClassPath {
   std::set<std::string, std::less<>> seen;
 };
 
-// The file below "libraries" that a library entry names, or nullopt when the
-// entry is skipped (no usable path or name; sources, documentation, natives;
-// a library that has natives downloads but no artifact).
-std::optional<std::string> library_relative_path(const formats::Value& library);
-
-// Appends the libraries of `profile` that this machine's rules admit (as the
-// install chose them, version_rules.hpp), found under game_dir/libraries.
+// Appends the library jars of `profile` that the install takes on this
+// machine (`mojang::library_jar_path`), found under game_dir/libraries.
 // Fails for a library whose path names no file inside that folder, and for
 // one that is missing.
 Status build_launch_classpath(const formats::Value& profile, const std::filesystem::path& game_dir,
