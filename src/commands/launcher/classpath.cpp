@@ -7,7 +7,6 @@
 #include "commands/downloader/path_rules.hpp"
 #include "commands/launcher/files.hpp"
 #include "commands/mojang/version_rules.hpp"
-#include "core/ascii.hpp"
 #include "core/launcher_version.hpp"
 #include "core/utf8.hpp"
 #include "platform/folder_walk.hpp"
@@ -68,12 +67,15 @@ Status build_launch_classpath(const Value& profile, const fs::path& game_dir,
 
 Status push_classpath_entry(const fs::path& file, ClassPath& class_path) {
   const std::string text = path_text(file);
+  // A second spelling of a file already taken is the same file where the
+  // install fetched it, whether or not this file system tells them apart.
+  std::string key = downloader::path_key(text);
+  if (class_path.seen.contains(key)) return {};
   if (!metadata_readable(file)) {
     return fail("Runtime library missing: " + text + ". Reinstall the modpack from the launcher.");
   }
-  std::string key = ascii::lower(text);
-  std::replace(key.begin(), key.end(), '\\', '/');
-  if (class_path.seen.insert(std::move(key)).second) class_path.entries.push_back(text);
+  class_path.seen.insert(std::move(key));
+  class_path.entries.push_back(text);
   return {};
 }
 

@@ -32,7 +32,9 @@ struct ClassPath {
 Status build_launch_classpath(const formats::Value& profile, const std::filesystem::path& game_dir,
                               ClassPath& class_path);
 
-// Appends `file` once (by its dedup key); fails when it does not exist.
+// Appends `file` once (by its `downloader::path_key`); fails when it does not
+// exist. A file whose key is already taken is passed over without a look at
+// the disk.
 Status push_classpath_entry(const std::filesystem::path& file, ClassPath& class_path);
 
 // Every ".jar" below `folder` outside the top-level folders "mods", "assets",

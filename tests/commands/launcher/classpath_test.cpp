@@ -36,9 +36,8 @@ TEST(BuildLaunchClasspath, DedupsByCaseAndSlashAndFailsOnAMissingFile) {
     {"name":"org:b:1"},
     "not an object",
     {"name":"org:missing:1"}]})");
-  // A case-insensitive lookup is not what Linux does, so give the upper-case
-  // variant a file of its own.
-  write_file(dir / "libraries/ORG/A/1/A-1.JAR", "");
+  // The upper-case spelling has no file of its own here: the install fetched
+  // that file once, under its first spelling.
   Status s = build_launch_classpath(profile, dir.path(), cp);
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.error(), "Runtime library missing: " +
@@ -106,6 +105,10 @@ TEST(BuildLaunchClasspath, HoldsExactlyTheLibrariesTheInstallFetched) {
       library("org:doc:1:javadoc", "org/doc/1/doc-1-javadoc.jar"),
       library("org:src:1:Sources", "org/src/1/src-1-Sources.jar"),
       library("org:blank:1:javadoc", " "),
+      // One file under two spellings, also with Windows separators.
+      library("org:Case:1", "org/Case/1/Case-1.jar"),
+      library("org:case:1", "org/case/1/case-1.jar"),
+      library("org:plain:1", R"(org\\plain\\1\\plain-1.jar)"),
   };
   std::string list;
   for (const auto& l : libraries) list += (list.empty() ? "" : ",") + l;
@@ -128,7 +131,8 @@ TEST(BuildLaunchClasspath, HoldsExactlyTheLibrariesTheInstallFetched) {
   }
   EXPECT_EQ(fetched,
             (std::vector<std::string>{(dir / "libraries/org/plain/1/plain-1.jar").string(),
-                                      (dir / "libraries/org/later/1/later-1.jar").string()}));
+                                      (dir / "libraries/org/later/1/later-1.jar").string(),
+                                      (dir / "libraries/org/Case/1/Case-1.jar").string()}));
   EXPECT_EQ(install->native_targets.size(), 3u);
   ClassPath cp;
   Status built = build_launch_classpath(document, dir.path(), cp);
