@@ -60,6 +60,9 @@ Status build_launch_classpath(const Value& profile, const fs::path& game_dir,
     auto rel = mojang::library_jar_path(library, platform::kHostRuleOsName);
     if (!rel) continue;
     if (Status inside = downloader::check_library_path(*rel); !inside) return inside;
+    // The download reads "\" as a separator on every system; so does the file
+    // named here (on Windows the text stays as it was).
+    std::replace(rel->begin(), rel->end(), '\\', static_cast<char>(fs::path::preferred_separator));
     if (Status s = push_classpath_entry(game_dir / "libraries" / *rel, class_path); !s) return s;
   }
   return {};

@@ -105,10 +105,11 @@ TEST(BuildLaunchClasspath, HoldsExactlyTheLibrariesTheInstallFetched) {
       library("org:doc:1:javadoc", "org/doc/1/doc-1-javadoc.jar"),
       library("org:src:1:Sources", "org/src/1/src-1-Sources.jar"),
       library("org:blank:1:javadoc", " "),
-      // One file under two spellings, also with Windows separators.
+      // One file under two spellings, and one path with Windows separators.
       library("org:Case:1", "org/Case/1/Case-1.jar"),
       library("org:case:1", "org/case/1/case-1.jar"),
       library("org:plain:1", R"(org\\plain\\1\\plain-1.jar)"),
+      library("org:slash:1", R"(org\\slash\\1\\slash-1.jar)"),
   };
   std::string list;
   for (const auto& l : libraries) list += (list.empty() ? "" : ",") + l;
@@ -132,7 +133,8 @@ TEST(BuildLaunchClasspath, HoldsExactlyTheLibrariesTheInstallFetched) {
   EXPECT_EQ(fetched,
             (std::vector<std::string>{(dir / "libraries/org/plain/1/plain-1.jar").string(),
                                       (dir / "libraries/org/later/1/later-1.jar").string(),
-                                      (dir / "libraries/org/Case/1/Case-1.jar").string()}));
+                                      (dir / "libraries/org/Case/1/Case-1.jar").string(),
+                                      (dir / "libraries/org/slash/1/slash-1.jar").string()}));
   EXPECT_EQ(install->native_targets.size(), 3u);
   ClassPath cp;
   Status built = build_launch_classpath(document, dir.path(), cp);
