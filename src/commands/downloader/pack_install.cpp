@@ -69,7 +69,7 @@ Status write_version_file(const fs::path& instance, const mojang::VersionDownloa
 }  // namespace
 
 void DownloadQueue::queue_download(DownloadTarget target) {
-  if (!seen_.insert(target.path).second) return;
+  if (!seen_.insert(path_key(target.path)).second) return;
   targets_.push_back(std::move(target));
 }
 

@@ -35,8 +35,9 @@ struct InstallServices {
   std::size_t asset_concurrency = 16;
 };
 
-// The files to fetch in order, each path once: a later target with a path
-// already queued is dropped.
+// The files to fetch in order, each file once: a later target whose path
+// differs from a queued one at most in letter case or separators ("\" or
+// "/") is dropped, as it names the same file on Windows.
 class DownloadQueue {
  public:
   void queue_download(DownloadTarget target);

@@ -197,6 +197,12 @@ Status check_library_path(std::string_view path) {
   return {};
 }
 
+std::string path_key(std::string_view path) {
+  std::string key = ascii::lower(path);
+  std::replace(key.begin(), key.end(), '\\', '/');
+  return key;
+}
+
 bool is_plain_name(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
   for (char c : name) {

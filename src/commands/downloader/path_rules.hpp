@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/result.hpp"
@@ -43,6 +44,11 @@ bool is_dll_file_name(const std::filesystem::path& path);
 // NUL, a root, a drive or a ".."), or `Library path "{path}" names no file.`
 // (blank, or ending in a separator or ".").
 Status check_library_path(std::string_view path);
+
+// The text under which `path` is taken once: every "\" read as "/" and the
+// ASCII letters lowered, so two spellings of one file on Windows (letter
+// case, separators) give one key.
+std::string path_key(std::string_view path);
 
 // Whether `name` from outside can be one file or folder name on every
 // system: not empty, not "." or "..", no "/", "\", ":" and no control

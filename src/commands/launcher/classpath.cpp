@@ -7,7 +7,6 @@
 #include "commands/downloader/path_rules.hpp"
 #include "commands/launcher/files.hpp"
 #include "commands/mojang/version_rules.hpp"
-#include "core/ascii.hpp"
 #include "core/launcher_version.hpp"
 #include "core/utf8.hpp"
 #include "platform/folder_walk.hpp"
@@ -18,17 +17,6 @@ namespace fs = std::filesystem;
 using formats::Value;
 
 namespace {
-
-std::vector<std::string_view> split(std::string_view text, char sep) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t at = text.find(sep, start);
-    parts.push_back(text.substr(start, at == std::string_view::npos ? at : at - start));
-    if (at == std::string_view::npos) return parts;
-    start = at + 1;
-  }
-}
 
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
   std::size_t at = 0;
@@ -63,58 +51,18 @@ std::string path_text(const fs::path& path) {
   return utf8::decode_lossy(path.native());
 }
 
-std::optional<std::string> library_relative_path(const Value& library) {
-  std::string rel;
-  const Value* downloads = library.find("downloads");
-  const Value* artifact = downloads ? downloads->find("artifact") : nullptr;
-  // Natives only: the install unpacks them, it fetches no jar for the class path.
-  if (downloads && !artifact && downloads->find("classifiers")) return std::nullopt;
-  const std::string* artifact_path = artifact ? artifact->find_string("path") : nullptr;
-  if (artifact_path && !utf8::trim_white_space(*artifact_path).empty()) {
-    rel = *artifact_path;
-  } else {
-    const std::string* name = library.find_string("name");
-    if (!name) return std::nullopt;
-    const auto parts = split(*name, ':');
-    if (parts.size() < 3) return std::nullopt;
-    std::string group(parts[0]);
-    std::replace(group.begin(), group.end(), '.', '/');
-    const std::string_view artifact_id = parts[1];
-    std::string_view version = parts[2];
-    std::string extension = "jar";
-    if (auto at = version.find('@'); at != std::string_view::npos) {
-      extension = version.substr(at + 1);
-      version = version.substr(0, at);
-    }
-    std::string file = std::string(artifact_id) + "-" + std::string(version);
-    if (parts.size() >= 4) {
-      std::string_view classifier = parts[3];
-      if (auto at = classifier.find('@'); at != std::string_view::npos) {
-        extension = classifier.substr(at + 1);
-        classifier = classifier.substr(0, at);
-      }
-      if (!classifier.empty()) file += "-" + std::string(classifier);
-    }
-    rel = group + "/" + std::string(artifact_id) + "/" + std::string(version) + "/" + file + "." +
-          extension;
-  }
-  const std::string lowered = ascii::lower(rel);
-  for (std::string_view skipped : {"-sources.", "-javadoc.", "natives-"}) {
-    if (lowered.find(skipped) != std::string::npos) return std::nullopt;
-  }
-  return rel;
-}
-
 Status build_launch_classpath(const Value& profile, const fs::path& game_dir,
                               ClassPath& class_path) {
   const Value* libraries = profile.find("libraries");
   const auto* list = libraries ? libraries->get_if<Value::Array>() : nullptr;
   if (!list) return {};
   for (const Value& library : *list) {
-    if (!mojang::library_rules_allow(library, platform::kHostRuleOsName)) continue;
-    auto rel = library_relative_path(library);
+    auto rel = mojang::library_jar_path(library, platform::kHostRuleOsName);
     if (!rel) continue;
     if (Status inside = downloader::check_library_path(*rel); !inside) return inside;
+    // The download reads "\" as a separator on every system; so does the file
+    // named here (on Windows the text stays as it was).
+    std::replace(rel->begin(), rel->end(), '\\', static_cast<char>(fs::path::preferred_separator));
     if (Status s = push_classpath_entry(game_dir / "libraries" / *rel, class_path); !s) return s;
   }
   return {};
@@ -122,12 +70,15 @@ Status build_launch_classpath(const Value& profile, const fs::path& game_dir,
 
 Status push_classpath_entry(const fs::path& file, ClassPath& class_path) {
   const std::string text = path_text(file);
+  // A second spelling of a file already taken is the same file where the
+  // install fetched it, whether or not this file system tells them apart.
+  std::string key = downloader::path_key(text);
+  if (class_path.seen.contains(key)) return {};
   if (!metadata_readable(file)) {
     return fail("Runtime library missing: " + text + ". Reinstall the modpack from the launcher.");
   }
-  std::string key = ascii::lower(text);
-  std::replace(key.begin(), key.end(), '\\', '/');
-  if (class_path.seen.insert(std::move(key)).second) class_path.entries.push_back(text);
+  class_path.seen.insert(std::move(key));
+  class_path.entries.push_back(text);
   return {};
 }
 

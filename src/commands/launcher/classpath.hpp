@@ -25,19 +25,16 @@ struct ClassPath {
   std::set<std::string, std::less<>> seen;
 };
 
-// The file below "libraries" that a library entry names, or nullopt when the
-// entry is skipped (no usable path or name; sources, documentation, natives;
-// a library that has natives downloads but no artifact).
-std::optional<std::string> library_relative_path(const formats::Value& library);
-
-// Appends the libraries of `profile` that this machine's rules admit (as the
-// install chose them, version_rules.hpp), found under game_dir/libraries.
+// Appends the library jars of `profile` that the install takes on this
+// machine (`mojang::library_jar_path`), found under game_dir/libraries.
 // Fails for a library whose path names no file inside that folder, and for
 // one that is missing.
 Status build_launch_classpath(const formats::Value& profile, const std::filesystem::path& game_dir,
                               ClassPath& class_path);
 
-// Appends `file` once (by its dedup key); fails when it does not exist.
+// Appends `file` once (by its `downloader::path_key`); fails when it does not
+// exist. A file whose key is already taken is passed over without a look at
+// the disk.
 Status push_classpath_entry(const std::filesystem::path& file, ClassPath& class_path);
 
 // Every ".jar" below `folder` outside the top-level folders "mods", "assets",

@@ -100,10 +100,8 @@ Status add_artifact(const Value& library, const Value& artifact,
   const bool native =
       name.size() >= native_suffix.size() &&
       name.compare(name.size() - native_suffix.size(), native_suffix.size(), native_suffix) == 0;
-  if (!native && (name.find(":natives-") != std::string::npos ||
-                  (path && path->find("-natives-") != std::string::npos))) {
-    return {};  // natives of another system or architecture
-  }
+  // Natives of other systems, sources and documentation: no class path jar.
+  if (!native && !library_jar_path(library, profile.os_name)) return {};
   auto download = library_download(library, artifact, "a download");
   if (!download) return std::move(download).take_error();
   if (native) return add_native(library, *download, out);

@@ -1,7 +1,12 @@
 #include "commands/mojang/version_rules.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "core/ascii.hpp"
+#include "core/utf8.hpp"
 
 namespace vesko::mojang {
 
@@ -27,6 +32,49 @@ bool rules_allow(const Value& entry, std::string_view os_name, Decide decide) {
   return allowed;
 }
 
+std::vector<std::string_view> split(std::string_view text, char sep) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t at = text.find(sep, start);
+    parts.push_back(text.substr(start, at == std::string_view::npos ? at : at - start));
+    if (at == std::string_view::npos) return parts;
+    start = at + 1;
+  }
+}
+
+// The file a Maven name "group:artifact:version[:classifier]" names, with
+// "@ext" on the version or the classifier as its extension; none for fewer
+// than three parts. Parts after the fourth are ignored.
+std::optional<std::string> maven_file_path(std::string_view name) {
+  const auto parts = split(name, ':');
+  if (parts.size() < 3) return std::nullopt;
+  std::string group(parts[0]);
+  std::replace(group.begin(), group.end(), '.', '/');
+  const std::string_view artifact_id = parts[1];
+  std::string_view version = parts[2];
+  std::string extension = "jar";
+  if (auto at = version.find('@'); at != std::string_view::npos) {
+    extension = version.substr(at + 1);
+    version = version.substr(0, at);
+  }
+  std::string file = std::string(artifact_id) + "-" + std::string(version);
+  if (parts.size() >= 4) {
+    std::string_view classifier = parts[3];
+    if (auto at = classifier.find('@'); at != std::string_view::npos) {
+      extension = classifier.substr(at + 1);
+      classifier = classifier.substr(0, at);
+    }
+    if (!classifier.empty()) file += "-" + std::string(classifier);
+  }
+  return group + "/" + std::string(artifact_id) + "/" + std::string(version) + "/" + file + "." +
+         extension;
+}
+
+bool is_object(const Value* v) {
+  return v && v->get_if<Value::Object>() != nullptr;
+}
+
 }  // namespace
 
 bool library_rules_allow(const Value& library, std::string_view os_name) {
@@ -41,6 +89,32 @@ bool argument_rules_allow(const Value& argument, std::string_view os_name) {
   return rules_allow(argument, os_name, [](const std::string* action) -> std::optional<bool> {
     return !action || *action == "allow";
   });
+}
+
+std::optional<std::string> library_jar_path(const Value& library, std::string_view os_name) {
+  if (!is_object(&library) || !library_rules_allow(library, os_name)) return std::nullopt;
+  const Value* downloads = library.find("downloads");
+  const Value* artifact = is_object(downloads) ? downloads->find("artifact") : nullptr;
+  if (!is_object(artifact)) {
+    artifact = nullptr;
+    // Natives only: the install unpacks them, it fetches no jar for the class path.
+    if (is_object(downloads) && downloads->find("classifiers")) return std::nullopt;
+  }
+  const std::string* name = library.find_string("name");
+  if (name && ascii::lower(*name).find(":natives-") != std::string::npos) return std::nullopt;
+  const std::string* artifact_path = artifact ? artifact->find_string("path") : nullptr;
+  std::optional<std::string> path;
+  if (artifact_path && !utf8::trim_white_space(*artifact_path).empty()) {
+    path = *artifact_path;
+  } else if (name) {
+    path = maven_file_path(*name);
+  }
+  if (!path) return std::nullopt;
+  const std::string lowered = ascii::lower(*path);
+  for (std::string_view skipped : {"-sources.", "-javadoc.", "natives-"}) {
+    if (lowered.find(skipped) != std::string::npos) return std::nullopt;
+  }
+  return path;
 }
 
 }  // namespace vesko::mojang

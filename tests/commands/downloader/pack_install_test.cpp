@@ -150,11 +150,14 @@ TEST(DownloadQueue, TheFirstTargetOfAPathWins) {
   queue.queue_download({"http://a/x.jar", "libraries/x.jar", "11"});
   queue.queue_download({"http://b/y.jar", "libraries/y.jar", std::nullopt});
   queue.queue_download({"http://fabric/x.jar", "libraries/x.jar", std::nullopt});
+  // Other spellings of one file on Windows: letter case, "\\" for "/".
   queue.queue_download({"http://c/X.jar", "libraries/X.jar", std::nullopt});
-  ASSERT_EQ(queue.targets().size(), 3u);
+  queue.queue_download({"http://d/x.jar", "Libraries\\x.jar", std::nullopt});
+  ASSERT_EQ(queue.targets().size(), 2u);
   EXPECT_EQ(queue.targets()[0].url, "http://a/x.jar");
+  EXPECT_EQ(queue.targets()[0].path, "libraries/x.jar");
   EXPECT_EQ(queue.targets()[0].sha1, "11");
-  EXPECT_EQ(queue.targets()[2].path, "libraries/X.jar");
+  EXPECT_EQ(queue.targets()[1].path, "libraries/y.jar");
 }
 
 TEST_F(PackInstall, ForgePackRunsTheInstallerWithTheRealJava) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "commands/downloader/pack_install.hpp"
+#include "commands/downloader/path_rules.hpp"
 #include "commands/mojang/version_metadata.hpp"
 #include "core/launcher_version.hpp"
 #include "support/temp_dir.hpp"
@@ -22,45 +24,6 @@ Value json(std::string_view text) {
   return v ? *v : Value();
 }
 
-TEST(LibraryRelativePath, FromArtifactPathOrMavenName) {
-  struct Case {
-    const char* name;
-    const char* library;
-    std::optional<std::string> path;
-  } cases[] = {
-      {"artifact path", R"({"downloads":{"artifact":{"path":"a/b/c.jar"}},"name":"x:y:1"})",
-       "a/b/c.jar"},
-      {"blank artifact path falls back to name",
-       R"({"downloads":{"artifact":{"path":"  "}},"name":"org.example:lib:1.2"})",
-       "org/example/lib/1.2/lib-1.2.jar"},
-      {"three parts", R"({"name":"org.example:lib:1.2"})", "org/example/lib/1.2/lib-1.2.jar"},
-      {"classifier", R"({"name":"org.example:lib:1.2:extra"})",
-       "org/example/lib/1.2/lib-1.2-extra.jar"},
-      {"extension on the version", R"({"name":"org.example:lib:1.2@zip"})",
-       "org/example/lib/1.2/lib-1.2.zip"},
-      {"extension on the classifier", R"({"name":"org.example:lib:1.2:extra@zip"})",
-       "org/example/lib/1.2/lib-1.2-extra.zip"},
-      {"parts after the fourth ignored", R"({"name":"a:b:1:c:d"})", "a/b/1/b-1-c.jar"},
-      {"two parts skipped", R"({"name":"org.example:lib"})", std::nullopt},
-      {"no name", R"({})", std::nullopt},
-      {"natives classifier skipped", R"({"name":"org.example:lib:1.2:natives-windows"})",
-       std::nullopt},
-      {"javadoc in any case skipped",
-       R"({"downloads":{"artifact":{"path":"a/lib-1-Javadoc.jar"}}})", std::nullopt},
-      {"sources skipped", R"({"downloads":{"artifact":{"path":"a/lib-1-sources.jar"}}})",
-       std::nullopt},
-      {"resources kept", R"({"downloads":{"artifact":{"path":"a/resources-1.jar"}}})",
-       "a/resources-1.jar"},
-      {"natives only",
-       R"({"name":"org.lwjgl:lwjgl-platform:2.9.4","natives":{"linux":"natives-linux"},
-        "downloads":{"classifiers":{"natives-linux":{"path":"o/p.jar","url":"u","sha1":"s"}}}})",
-       std::nullopt},
-      {"no downloads: the name", R"({"name":"org.example:lib:1.2","downloads":{}})",
-       "org/example/lib/1.2/lib-1.2.jar"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(library_relative_path(json(c.library)), c.path) << c.name;
-}
-
 TEST(BuildLaunchClasspath, DedupsByCaseAndSlashAndFailsOnAMissingFile) {
   TempDir dir;
   write_file(dir / "libraries/org/a/1/a-1.jar", "");
@@ -73,9 +36,8 @@ TEST(BuildLaunchClasspath, DedupsByCaseAndSlashAndFailsOnAMissingFile) {
     {"name":"org:b:1"},
     "not an object",
     {"name":"org:missing:1"}]})");
-  // A case-insensitive lookup is not what Linux does, so give the upper-case
-  // variant a file of its own.
-  write_file(dir / "libraries/ORG/A/1/A-1.JAR", "");
+  // The upper-case spelling has no file of its own here: the install fetched
+  // that file once, under its first spelling.
   Status s = build_launch_classpath(profile, dir.path(), cp);
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.error(), "Runtime library missing: " +
@@ -107,41 +69,73 @@ TEST(BuildLaunchClasspath, RulesAreThoseOfTheSystemTheInstallChoseLibrariesFor) 
 }
 
 TEST(BuildLaunchClasspath, HoldsExactlyTheLibrariesTheInstallFetched) {
-  // One version document read by the install and then by the launch.
+  // One version document read by the install and then by the launch: the
+  // class path holds each jar the install fetched, once, and nothing else.
   const std::string host(platform::kHostRuleOsName);
-  auto artifact = [](std::string_view name, std::string_view rules) {
+  const std::string natives = platform::host_natives_profile().classifier;
+  auto library = [](std::string_view name, std::string_view path, std::string_view rules = "") {
     std::string text = R"({"name":")" + std::string(name) + R"(",)";
     if (!rules.empty()) text += R"("rules":)" + std::string(rules) + ",";
-    std::string path(name);
-    std::replace(path.begin(), path.end(), ':', '/');
-    return text + R"("downloads":{"artifact":{"path":")" + path +
-           R"(.jar","url":"u","sha1":"s"}}})";
+    return text + R"("downloads":{"artifact":{"path":")" + std::string(path) +
+           R"(","url":"u","sha1":"s"}}})";
   };
-  const std::string natives = platform::host_natives_profile().classifier;
-  const Value document = json(
-      R"({"downloads":{"client":{"url":"u","sha1":null}},"assetIndex":{"id":"5","url":"u"},)"
-      R"("libraries":[)" +
-      artifact("org:plain:1", "") + "," +
-      artifact("org:no-action:1", R"([{"os":{"name":")" + host + R"("}}])") + "," +
-      artifact("org:unknown-action-after-allow:1", R"([{"action":"allow"},{"action":"maybe"}])") +
-      "," +
-      artifact("org:disallowed-here:1",
-               R"([{"action":"disallow","os":{"name":")" + host + R"("}}])") +
-      R"(,{"name":"org.lwjgl:lwjgl-platform:2.9.4","natives":{"linux":"natives-linux"},)"
-      R"("downloads":{"classifiers":{")" +
-      natives + R"(":{"path":"o/p-)" + natives + R"(.jar","url":"u","sha1":"s"}}}}]})");
+  const std::string natives_download =
+      R"({")" + natives + R"(":{"path":"o/p-)" + natives + R"(.jar","url":"u","sha1":"s"}})";
+  const std::string libraries[] = {
+      library("org:plain:1", "org/plain/1/plain-1.jar"),
+      library("org:no-action:1", "org/no-action/1/no-action-1.jar",
+              R"([{"os":{"name":")" + host + R"("}}])"),
+      library("org:unknown-action-after-allow:1", "org/later/1/later-1.jar",
+              R"([{"action":"allow"},{"action":"maybe"}])"),
+      library("org:disallowed-here:1", "org/here/1/here-1.jar",
+              R"([{"action":"disallow","os":{"name":")" + host + R"("}}])"),
+      // Natives only.
+      R"({"name":"org.lwjgl:lwjgl-platform:2.9.4","natives":{"linux":"natives-linux"},)"
+      R"("downloads":{"classifiers":)" +
+          natives_download + "}}",
+      R"({"name":"org:no-artifact:1","downloads":{"artifact":null,"classifiers":)" +
+          natives_download + "}}",
+      // Natives by their path or their name, whatever the letter case.
+      library("org:helper:1", "org/natives-helper/1/helper-1.jar"),
+      library("org:upper:1", "org/upper/1/upper-1-Natives-x.jar"),
+      library("org:native-here:1:" + natives, "org/native-here/1/native-here-1.jar"),
+      library("org:native-elsewhere:1:natives-macos", "org/elsewhere/1/elsewhere-1.jar"),
+      library("org:capital:1:Natives-" + host, "org/capital/1/capital-1.jar"),
+      // Documentation and sources, whatever the letter case.
+      library("org:doc:1:javadoc", "org/doc/1/doc-1-javadoc.jar"),
+      library("org:src:1:Sources", "org/src/1/src-1-Sources.jar"),
+      library("org:blank:1:javadoc", " "),
+      // One file under two spellings, and one path with Windows separators.
+      library("org:Case:1", "org/Case/1/Case-1.jar"),
+      library("org:case:1", "org/case/1/case-1.jar"),
+      library("org:plain:1", R"(org\\plain\\1\\plain-1.jar)"),
+      library("org:slash:1", R"(org\\slash\\1\\slash-1.jar)"),
+  };
+  std::string list;
+  for (const auto& l : libraries) list += (list.empty() ? "" : ",") + l;
+  const Value document =
+      json(R"({"downloads":{"client":{"url":"u","sha1":null}},"assetIndex":{"id":"5","url":"u"},)"
+           R"("libraries":[)" +
+           list + "]}");
   auto install = mojang::parse_version_downloads(document, "1", platform::host_natives_profile());
   ASSERT_TRUE(install.ok()) << install.error();
+  downloader::DownloadQueue queue;
+  for (const auto& target : install->library_targets) queue.queue_download(target);
   TempDir dir;
   std::vector<std::string> fetched;
-  for (const auto& target : install->library_targets) {
-    write_file(dir / target.path, "");
-    fetched.push_back((dir / target.path).string());
+  for (const auto& target : queue.targets()) {
+    // Where the download puts it.
+    const auto rel = downloader::safe_relative_path(target.path);
+    ASSERT_TRUE(rel) << target.path;
+    write_file(dir.path() / *rel, "");
+    fetched.push_back((dir.path() / *rel).string());
   }
-  EXPECT_EQ(fetched, (std::vector<std::string>{
-                         (dir / "libraries/org/plain/1.jar").string(),
-                         (dir / "libraries/org/unknown-action-after-allow/1.jar").string()}));
-  EXPECT_EQ(install->native_targets.size(), 1u);
+  EXPECT_EQ(fetched,
+            (std::vector<std::string>{(dir / "libraries/org/plain/1/plain-1.jar").string(),
+                                      (dir / "libraries/org/later/1/later-1.jar").string(),
+                                      (dir / "libraries/org/Case/1/Case-1.jar").string(),
+                                      (dir / "libraries/org/slash/1/slash-1.jar").string()}));
+  EXPECT_EQ(install->native_targets.size(), 3u);
   ClassPath cp;
   Status built = build_launch_classpath(document, dir.path(), cp);
   ASSERT_TRUE(built.ok()) << built.error();

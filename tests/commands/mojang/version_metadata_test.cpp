@@ -47,6 +47,10 @@ TEST(ParseVersionDownloads, SelectsLibrariesAndNativesForTheProfile) {
       "," + artifact("org.lwjgl:lwjgl:3.3.3:natives-linux", "org/lwjgl/lwjgl-natives-linux.jar") +
       "," + artifact("a:sources:1", "a/a-1-sources.jar") + "," +
       artifact("a:resources:1", "a/resources/a-1.jar") + "," +
+      // Documentation, sources and natives in any letter case: no class path jar.
+      artifact("a:doc:1:javadoc", "a/a-1-javadoc.jar") + "," +
+      artifact("a:src:1", "a/a-1-Sources.jar") + "," +
+      artifact("a:helper:1", "a/natives-helper/a-1.jar") + "," +
       artifact("r:allow-then-no-osx:1", "r/1.jar",
                R"([{"action":"allow"},{"action":"disallow","os":{"name":"osx"}}])") +
       "," + artifact("r:osx-only:1", "r/2.jar", R"([{"action":"allow","os":{"name":"osx"}}])") +
