@@ -16,8 +16,9 @@ report load-finished, so its CPU and memory would be read at a different
 moment and are not shown; vesko_startup_probe (the same launcher printing the
 moment its page has loaded) runs in the same rounds for those columns. The bare
 window loads the launcher's own embedded front end through the same app://
-scheme handler ("bare, same front end"), and once a small static page ("bare,
-static page").
+scheme handler and paints it the way the launcher does (--painting-as-launcher:
+with the CPU when there is no graphics processor; "bare, same front end"), and
+once a small static page ("bare, static page", WebKit's default painting).
 
 Target: the shipped launcher's mapped time at most 1.05 of the bare window
 with the same front end, in the same round (min / median / max of the
@@ -113,7 +114,7 @@ def main():
     # name: (command, whether it prints load-finished)
     programs = {"vesko-launcher": ([os.path.join(build, "vesko-launcher")], False),
                 "launcher probe": ([os.path.join(build, "vesko_startup_probe")], True),
-                "bare, same front end": ([bare], True),
+                "bare, same front end": ([bare, "--painting-as-launcher"], True),
                 "bare, static page": ([bare, "--static"], True)}
     if len(sys.argv) > 3:
         programs["other launcher"] = ([os.path.abspath(sys.argv[3])], False)
