@@ -15,8 +15,8 @@ import sys
 import tempfile
 import time
 
-from xsession import (check, failures, missing_tools, session_env, start_driver, start_window_manager, start_xvfb,
-                      stop_session)
+from xsession import (check, failures, missing_tools, placeholder_page, session_env, start_driver, start_window_manager,
+                      start_xvfb, stop_session)
 
 try:
     from selenium import webdriver
@@ -83,6 +83,8 @@ def run_case(app, display, name, args, kept):
 
 def main():
     app = os.path.abspath(sys.argv[1])
+    if placeholder_page():
+        return 1
     if missing_tools(("Xvfb", "openbox", "WebKitWebDriver"), webdriver):
         return 77
     home = tempfile.mkdtemp(prefix="vesko-outage-")
