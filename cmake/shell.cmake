@@ -11,8 +11,10 @@ set(VESKO_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 file(MAKE_DIRECTORY ${VESKO_GENERATED_DIR})
 
 # --- the front end: built with npm when its packages are installed ---------------
+include(${CMAKE_SOURCE_DIR}/cmake/frontend_page.cmake)
 set(VESKO_FRONTEND_DIR ${CMAKE_SOURCE_DIR}/frontend)
-if(EXISTS ${VESKO_FRONTEND_DIR}/node_modules AND EXISTS ${VESKO_FRONTEND_DIR}/package.json)
+vesko_frontend_page(${VESKO_FRONTEND_DIR} VESKO_FRONTEND_PAGE)
+if(VESKO_FRONTEND_PAGE STREQUAL "frontend")
   find_program(NPM_EXECUTABLE npm REQUIRED)
   file(GLOB_RECURSE VESKO_FRONTEND_SOURCES CONFIGURE_DEPENDS
     ${VESKO_FRONTEND_DIR}/src/* ${VESKO_FRONTEND_DIR}/public/*)

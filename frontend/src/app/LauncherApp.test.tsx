@@ -109,14 +109,44 @@ describe("start sequence", () => {
       cleared: true,
     },
     {
-      name: "a refresh whose reply cannot be read clears the session file and shows the sign-in card",
-      setup: refreshFails("Could not read profile response: request or response body error"),
+      name: "a refresh the site refuses with its own text clears the session file and shows the sign-in card",
+      setup: refreshFails("Account banned"),
+      signedIn: false,
+      cleared: true,
+    },
+    {
+      name: "a refresh that fails with an error object clears the session file and shows the sign-in card",
+      setup: () => fake.on("launcher_refresh_session", () => Promise.reject(new Error("Could not refresh profile: x"))),
       signedIn: false,
       cleared: true,
     },
     {
       name: "a refresh that reaches no site keeps the session file and shows the sign-in card",
       setup: refreshFails("Could not refresh profile: error sending request for url (https://veskonetwork.com/api/launcher/auth/session)"),
+      signedIn: false,
+      cleared: false,
+    },
+    {
+      name: "a refresh the site answers with a status other than a refusal keeps the session file and shows the sign-in card",
+      setup: refreshFails("Could not refresh profile: HTTP 503 Service Unavailable: Down for maintenance"),
+      signedIn: false,
+      cleared: false,
+    },
+    {
+      name: "a refresh whose reply cannot be read keeps the session file and shows the sign-in card",
+      setup: refreshFails("Could not read profile response: request or response body error"),
+      signedIn: false,
+      cleared: false,
+    },
+    {
+      name: "a refresh with an empty reply keeps the session file and shows the sign-in card",
+      setup: refreshFails("VeskoNetwork returned an empty auth response (HTTP 502 Bad Gateway)."),
+      signedIn: false,
+      cleared: false,
+    },
+    {
+      name: "a refresh answered by a page that is not the site's reply keeps the session file and shows the sign-in card",
+      setup: refreshFails("VeskoNetwork returned an unreadable auth response (HTTP 200 OK): expected value at line 1 column 1. Body: <html>"),
       signedIn: false,
       cleared: false,
     },
@@ -242,6 +272,11 @@ describe("Play", () => {
       text: "Minecraft crashed or closed (exit code 1). Log: /i/logs/vekso-launcher-minecraft.log",
     },
     { name: "a refresh failure keeps the account signed in", fail: "launcher_refresh_session", text: "Session expired." },
+    {
+      name: "a refresh the site answers with a maintenance page keeps the account signed in",
+      fail: "launcher_refresh_session",
+      text: "VeskoNetwork returned an unreadable auth response (HTTP 503 Service Unavailable): expected value at line 1 column 1. Body: <html>",
+    },
   ])("$name", async ({ fail, text }) => {
     fake.on("setup_java", "/usr/bin/java");
     fake.on("download_modpack", "/i");
@@ -254,6 +289,7 @@ describe("Play", () => {
     expect(status()).toBe(text);
     expect(playButton()).toHaveTextContent("Play");
     expect(progress()).toBe("0.0 / 19.1 MB");
+    expect(fake.commands()).not.toContain("plugin:store|clear");
     fake.on(fail, fail === "launcher_refresh_session" ? { user, token: "tok-1" } : fail === "launch_game" ? null : "/i");
     await click(playButton());
     expect(progress()).toBeNull();

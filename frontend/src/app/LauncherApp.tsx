@@ -14,7 +14,7 @@ import { SettingsPanel } from "../components/SettingsPanel";
 import { SITE_BASE_URL } from "../config";
 import { progressLabel } from "../home/format";
 import { PackHome } from "../home/PackHome";
-import { logout, refreshSession, SITE_NOT_REACHED } from "../services/authApi";
+import { logout, refreshSession, sessionRefused } from "../services/authApi";
 import { failureMessage, failureText } from "../services/failure";
 import * as launcherApi from "../services/launcherApi";
 import { clearSession, loadSession, saveSession } from "../services/sessionStore";
@@ -102,9 +102,9 @@ export function LauncherApp() {
           setToken(session.token);
           await saveSession(session.user, session.token);
         } catch (failure) {
-          // Without an answer from the site the stored session may still be
-          // good: this run starts signed out and the next start tries again.
-          if (!String(failure).startsWith(SITE_NOT_REACHED)) await clearSession().catch(ignore);
+          // Unless the site refused it, the stored session may still be good:
+          // this run starts signed out and the next start tries again.
+          if (sessionRefused(failure)) await clearSession().catch(ignore);
         }
       }
       launcherApi.getModpacks().then(

@@ -20,7 +20,22 @@ export function refreshSession(token: string): Promise<LauncherSession> {
   return invoke<LauncherSession>("launcher_refresh_session", { token });
 }
 
-/** How a refresh's failure begins when neither of the site's addresses
- * answered at all (no connection, a time-out): the site neither refused the
- * session nor sent a reply that could not be read. */
-export const SITE_NOT_REACHED = "Could not refresh profile: ";
+/** How a refresh's failure begins when the site did not refuse the session:
+ * no site answered, or one answered with a status other than success, 401 and
+ * 403 ("Could not refresh profile: "), the reply's body could not be read,
+ * the reply was empty, or it could not be read as the site's own (a
+ * maintenance or proxy page). */
+const SESSION_NOT_REFUSED = [
+  "Could not refresh profile: ",
+  "Could not read profile response: ",
+  "VeskoNetwork returned an empty auth response",
+  "VeskoNetwork returned an unreadable auth response",
+];
+
+/** Whether a refresh's failure says the site refused the session (its reply's
+ * own text or "Session expired."), so that the stored session is worth no
+ * further try. */
+export function sessionRefused(failure: unknown): boolean {
+  const text = String(failure);
+  return !SESSION_NOT_REFUSED.some((start) => text.startsWith(start));
+}

@@ -16,12 +16,14 @@ constexpr std::size_t kPreviewChars = 220;
 struct Texts {
   std::string_view no_response;  // + the client's error
   std::string_view unreadable;   // + the client's error
-  std::string_view rejected;     // a non-2xx reply without `error`
+  std::string_view rejected;     // a refusing reply without `error`
+  // Whether only 401 and 403 refuse: any other status outside 2xx then fails
+  // as no_response + "HTTP " + the status (+ ": " + the reply's `error`).
+  bool only_401_403_refuse;
 };
 constexpr Texts kLoginTexts{"Could not connect to VeskoNetwork: ", "Could not read auth response: ",
-                            "Invalid login or password."};
-constexpr Texts kRefreshTexts{
-    "Could not refresh profile: ", "Could not read profile response: ", "Session expired."};
+                            "Invalid login or password.", false};
+constexpr Texts kRefreshTexts{kProfileNotRefreshed, kProfileNotRead, kSessionExpired, true};
 
 struct Answer {
   std::string base;
@@ -102,10 +104,13 @@ Result<formats::LoginResponse> read_reply(const Answer& answer, const Texts& tex
   if (!response.body) return fail(std::string(texts.unreadable) + response.body.error());
   auto reply = parse_auth_response(response.head.status, *response.body);
   if (!reply) return reply;
-  if (!response.head.success()) {
-    return fail(reply->error.value_or(std::string(texts.rejected)));
+  if (response.head.success()) return reply;
+  const long status = response.head.status;
+  if (texts.only_401_403_refuse && status != 401 && status != 403) {
+    return fail(std::string(texts.no_response) + "HTTP " + net::status_text(status) +
+                (reply->error ? ": " + *reply->error : ""));
   }
-  return reply;
+  return fail(reply->error.value_or(std::string(texts.rejected)));
 }
 
 Result<std::string> finish(const ipc::LauncherAuthState& state, const std::string& base,
@@ -158,7 +163,7 @@ Result<std::string> launcher_refresh_session(const ipc::LauncherAuthState& state
   auto reply = read_reply(*answer, kRefreshTexts);
   if (!reply) return std::move(reply).take_error();
   std::string session_token = reply->launcher_session.value_or(std::string(token));
-  if (!reply->user) return fail("Session expired.");
+  if (!reply->user) return fail(std::string(kSessionExpired));
   return finish(state, answer->base, std::move(session_token), std::move(*reply->user));
 }
 
@@ -180,12 +185,10 @@ Result<formats::LoginResponse> parse_auth_response(long status, std::string_view
   if (reply) return reply;
   const std::string_view preview = utf8::prefix(text, kPreviewChars);
   if (utf8::trim_white_space(preview).empty()) {
-    return fail("VeskoNetwork returned an empty auth response (HTTP " + net::status_text(status) +
-                ").");
+    return fail(std::string(kEmptyAuthReply) + " (HTTP " + net::status_text(status) + ").");
   }
-  return fail("VeskoNetwork returned an unreadable auth response (HTTP " +
-              net::status_text(status) + "): " + reply.error() +
-              ". Body: " + redact_secrets(preview));
+  return fail(std::string(kUnreadableAuthReply) + " (HTTP " + net::status_text(status) +
+              "): " + reply.error() + ". Body: " + redact_secrets(preview));
 }
 
 formats::LauncherSession login_user_to_session(std::string_view base, std::string token,

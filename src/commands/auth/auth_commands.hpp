@@ -23,6 +23,19 @@ inline constexpr std::string_view kLoginPath = "/api/launcher/auth/login";
 inline constexpr std::string_view kSessionPath = "/api/launcher/auth/session";
 inline constexpr std::string_view kLogoutPath = "/api/launcher/auth/logout";
 
+// How the failure texts of a refresh begin when the site did not refuse the
+// session, so the page keeps a stored session through them: no site answered
+// (or one answered with a status other than success, 401 and 403), the body
+// could not be read, the reply was empty or could not be read as the site's.
+// The site refuses a session with 401 or 403 (the reply's `error`, else
+// kSessionExpired) or with a successful reply that carries no user.
+inline constexpr std::string_view kProfileNotRefreshed = "Could not refresh profile: ";
+inline constexpr std::string_view kProfileNotRead = "Could not read profile response: ";
+inline constexpr std::string_view kEmptyAuthReply = "VeskoNetwork returned an empty auth response";
+inline constexpr std::string_view kUnreadableAuthReply =
+    "VeskoNetwork returned an unreadable auth response";
+inline constexpr std::string_view kSessionExpired = "Session expired.";
+
 // What the commands use besides their arguments: the site bases to try in
 // order, and the client settings (tests shorten the time-outs).
 struct AuthServices {

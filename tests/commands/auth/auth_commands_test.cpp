@@ -73,6 +73,12 @@ TEST(AccountCommands, FallbackAndFailureTable) {
   Reply cut = Reply::json(200, FakeAccount::login_reply_json());
   cut.cut_after = 5;
   const Reply slow = Reply::json(200, FakeAccount::login_reply_json()).with_delay(2s);
+  const std::string maintenance_page =
+      "<!DOCTYPE html><html><head><title>Maintenance</title></head>"
+      "<body><h1>We'll be back soon</h1></body></html>";
+  const std::string proxy_page =
+      "<html><head><title>502 Bad Gateway</title></head><body><center><h1>502 Bad Gateway"
+      "</h1></center><hr><center>nginx</center></body></html>";
 
   struct Case {
     const char* name;
@@ -110,6 +116,31 @@ TEST(AccountCommands, FallbackAndFailureTable) {
       {"body cut", cut, std::nullopt, false,
        "Could not read auth response: request or response body error",
        "Could not read profile response: request or response body error"},
+      // What a site under maintenance or behind a failing proxy sends: the
+      // refresh tells these from a refusal of the session.
+      {"503 maintenance html", Reply::text(503, maintenance_page), std::nullopt, false,
+       "VeskoNetwork returned an unreadable auth response (HTTP 503 Service Unavailable): ",
+       "VeskoNetwork returned an unreadable auth response (HTTP 503 Service Unavailable): ", true},
+      {"502 proxy html", Reply::text(502, proxy_page), std::nullopt, false,
+       "VeskoNetwork returned an unreadable auth response (HTTP 502 Bad Gateway): ",
+       "VeskoNetwork returned an unreadable auth response (HTTP 502 Bad Gateway): ", true},
+      {"200 html page", Reply::text(200, maintenance_page), std::nullopt, false,
+       "VeskoNetwork returned an unreadable auth response (HTTP 200 OK): ",
+       "VeskoNetwork returned an unreadable auth response (HTTP 200 OK): ", true},
+      {"503 with error", Reply::json(503, R"({"error":"Down for maintenance"})"), std::nullopt,
+       false, "Down for maintenance",
+       "Could not refresh profile: HTTP 503 Service Unavailable: Down for maintenance"},
+      {"429 without error", Reply::json(429, "{}"), std::nullopt, false,
+       "Invalid login or password.", "Could not refresh profile: HTTP 429 Too Many Requests"},
+      {"500 with session and user",
+       Reply::json(500, R"({"launcherSession":"n","user":)" + user_json() + "}"), std::nullopt,
+       false, "Invalid login or password.",
+       "Could not refresh profile: HTTP 500 Internal Server Error"},
+      // The site refusing the session: 401 or 403, whatever the body.
+      {"401 without error", Reply::json(401, "{}"), std::nullopt, false,
+       "Invalid login or password.", "Session expired."},
+      {"403 with error", Reply::json(403, R"({"error":"Account banned"})"), std::nullopt, false,
+       "Account banned", "Account banned"},
       {"both time out", slow, slow, true,
        "Could not connect to VeskoNetwork: error sending request for url "
        "({BARE}/api/launcher/auth/login)",

@@ -4,13 +4,16 @@
 // The window test and the idle benchmark use it to reach the home screen
 // without the internet.
 //
-//   vesko_fake_site_launcher [--signed-in] [--packs N] [--site-unreachable | --session-refused]
+//   vesko_fake_site_launcher [--signed-in] [--packs N]
+//                            [--site-unreachable | --session-refused | --session-page CODE]
 //
 // --signed-in stores the fake account's session (plain token, as an older
 // launcher kept it) before start, so the launcher opens on the home screen.
 // --site-unreachable points the launcher at two loopback ports that refuse
 // every connection (the site is down); --session-refused lets the site
-// answer the session refresh with 401 "Session expired.".
+// answer the session refresh with 401 "Session expired."; --session-page lets
+// it answer the session refresh with an HTML page and the status CODE (a site
+// under maintenance, or a proxy in front of it that cannot reach the site).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +37,18 @@ using vesko::fakes::SiteRoute;
 
 constexpr const char* kPackNames[] = {"Vesko Fabric",  "Vesko Forge",  "Skyblock Classic",
                                       "Tech Frontier", "Magic Realms", "Vanilla Plus"};
+
+// An HTML page with status `code`: a proxy's own page for 502, else the
+// site's maintenance notice.
+Reply session_page(int code) {
+  Reply page = Reply::empty(code).with_header("Content-Type", "text/html; charset=utf-8");
+  page.body = code == 502 ? "<html><head><title>502 Bad Gateway</title></head><body><center>"
+                            "<h1>502 Bad Gateway</h1></center><hr><center>nginx</center></body>"
+                            "</html>"
+                          : "<!DOCTYPE html><html><head><title>Maintenance</title></head>"
+                            "<body><h1>We'll be back soon</h1></body></html>";
+  return page;
+}
 
 std::string pack_json(int index) {
   const std::string id = "pack-" + std::to_string(index + 1);
@@ -77,6 +92,7 @@ int main(int argc, char** argv) {
   bool signed_in = false;
   bool unreachable = false;
   bool session_refused = false;
+  int page_status = 0;
   int packs = 3;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -88,9 +104,12 @@ int main(int argc, char** argv) {
       unreachable = true;
     } else if (arg == "--session-refused") {
       session_refused = true;
+    } else if (arg == "--session-page" && i + 1 < argc) {
+      page_status = std::atoi(argv[++i]);
     } else {
       std::fprintf(stderr,
-                   "usage: %s [--signed-in] [--packs N] [--site-unreachable | --session-refused]\n",
+                   "usage: %s [--signed-in] [--packs N]"
+                   " [--site-unreachable | --session-refused | --session-page CODE]\n",
                    argv[0]);
       return 2;
     }
@@ -106,6 +125,7 @@ int main(int argc, char** argv) {
     if (session_refused) {
       site->script(SiteRoute::session, Reply::json(401, R"({"error":"Session expired."})"));
     }
+    if (page_status != 0) site->script(SiteRoute::session, session_page(page_status));
   }
   if (unreachable) {
     static RefusedPort www, bare;

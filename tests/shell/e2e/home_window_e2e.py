@@ -14,7 +14,7 @@ import sys
 import tempfile
 import time
 
-from xsession import check, failures, descendants, kill_pids, session_env, start_xvfb, wait_for
+from xsession import check, failures, descendants, kill_pids, placeholder_page, session_env, start_xvfb, wait_for
 
 try:
     from PIL import Image
@@ -27,6 +27,8 @@ except ImportError:  # reported as a skip in main()
 def main():
     app = os.path.abspath(sys.argv[1])
     results = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else os.path.join(os.path.dirname(app), "test-results"))
+    if placeholder_page():
+        return 1
     missing = [t for t in ("Xvfb", "openbox", "WebKitWebDriver") if shutil.which(t) is None]
     if webdriver is None:
         missing.append("python3-selenium and python3-pil")

@@ -25,8 +25,8 @@ import tempfile
 import threading
 import time
 
-from xsession import (check, failures, geometry, missing_tools, run, session_env, start_driver, start_window_manager,
-                      start_xvfb, stop_session, wait_for)
+from xsession import (check, failures, geometry, missing_tools, placeholder_page, run, session_env, start_driver,
+                      start_window_manager, start_xvfb, stop_session, wait_for)
 
 try:
     from selenium import webdriver
@@ -97,6 +97,8 @@ class World:
 def main():
     app, world_program, first_port, artifacts = (os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]),
                                                  int(sys.argv[3]), os.path.abspath(sys.argv[4]))
+    if placeholder_page():
+        return 1
     if missing_tools(("Xvfb", "openbox", "xdotool", "xwininfo", "WebKitWebDriver", "java"), webdriver):
         return 77
     shutil.rmtree(artifacts, ignore_errors=True)

@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """A stored session through a start-up whose refresh fails, in the real window
 (test build, under Xvfb, driven through WebKitWebDriver): when the site cannot
-be reached at all the stored session is kept for the next start; when the site
-refuses the session it is cleared. Both show the sign-in card.
+be reached, or something other than the site's reply answers (a maintenance
+page, a proxy's page), the stored session is kept and the next start with the
+site working signs the player in again; when the site refuses the session it
+is cleared. Each shows the sign-in card.
 
 usage: session_outage_e2e.py <vesko_fake_site_launcher>
 """
@@ -13,8 +15,8 @@ import sys
 import tempfile
 import time
 
-from xsession import (check, failures, missing_tools, session_env, start_driver, start_window_manager, start_xvfb,
-                      stop_session)
+from xsession import (check, failures, missing_tools, placeholder_page, session_env, start_driver, start_window_manager,
+                      start_xvfb, stop_session)
 
 try:
     from selenium import webdriver
@@ -29,19 +31,36 @@ STORED = {"user": {"id": "u-1", "username": "Steve_1"}, "token": "fake-session-t
 # (name, the launcher's arguments besides --signed-in, whether the session stays)
 CASES = [
     ("the site cannot be reached", ["--site-unreachable"], True),
+    ("a 503 maintenance page answers", ["--session-page", "503"], True),
+    ("a proxy's 502 page answers", ["--session-page", "502"], True),
+    ("an HTML page answers with 200", ["--session-page", "200"], True),
     ("the site refuses the session", ["--session-refused"], False),
 ]
+
+
+def start(app, display, home, run, args):
+    """The launcher with `home` as its home, started through WebDriver (its
+    wrapper and exit file in the folder `run` below `home`); waits until the
+    home layer shows the sign-in card or the home screen."""
+    folder = os.path.join(home, run)
+    os.makedirs(folder)
+    driver, exit_file = start_driver(webdriver, app, folder, session_env(display, home), args)
+    WebDriverWait(driver, 60, poll_frequency=0.05).until(
+        lambda d: d.execute_script("return !!document.querySelector('.auth-container, .profile-pill')"))
+    return driver, exit_file
+
+
+def signed_in(driver):
+    return driver.execute_script(
+        "return !!document.querySelector('.profile-pill') && !document.querySelector('.auth-container')")
 
 
 def run_case(app, display, name, args, kept):
     work = tempfile.mkdtemp(prefix="vesko-outage-")
     driver = exit_file = None
     try:
-        driver, exit_file = start_driver(webdriver, app, work, session_env(display, work), ["--signed-in"] + args)
-        WebDriverWait(driver, 60, poll_frequency=0.05).until(
-            lambda d: d.execute_script("return !!document.querySelector('.auth-container')"))
-        check(f"{name}: the sign-in card, no account",
-              not driver.execute_script("return !!document.querySelector('.profile-pill')"))
+        driver, exit_file = start(app, display, work, "first", ["--signed-in"] + args)
+        check(f"{name}: the sign-in card, no account", not signed_in(driver))
         time.sleep(0.5)  # nothing is written after the card is shown
         # The file the launcher stored before start: the session as it was,
         # or emptied by the launcher.
@@ -49,6 +68,12 @@ def run_case(app, display, name, args, kept):
             after = json.load(f).get("session")
         check(f"{name}: the stored session is {'kept' if kept else 'cleared'}",
               after == STORED if kept else after is None, after)
+        if kept:
+            stop_session(driver, exit_file, [])
+            driver = None
+            # The same home, the site working again: the kept session signs in.
+            driver, exit_file = start(app, display, work, "next", [])
+            check(f"{name}: the next start with the site working is signed in", signed_in(driver))
     except Exception as error:  # report, then clean up
         check(f"{name}: no unexpected error", False, repr(error))
     finally:
@@ -58,6 +83,8 @@ def run_case(app, display, name, args, kept):
 
 def main():
     app = os.path.abspath(sys.argv[1])
+    if placeholder_page():
+        return 1
     if missing_tools(("Xvfb", "openbox", "WebKitWebDriver"), webdriver):
         return 77
     home = tempfile.mkdtemp(prefix="vesko-outage-")

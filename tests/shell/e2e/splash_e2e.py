@@ -16,8 +16,8 @@ usage: splash_e2e.py <vesko_fake_site_launcher>
 import os
 import sys
 
-from xsession import (SAMPLED_WINDOW_BOX, check, failures, missing_sampling_tools, sample_window, thread_cpu_seconds,
-                      web_process)
+from xsession import (SAMPLED_WINDOW_BOX, check, failures, missing_sampling_tools, placeholder_page, sample_window,
+                      thread_cpu_seconds, web_process)
 
 BRIGHT = 180  # the white type of the brand and the pack's name; the backdrop stays far below
 # Where the window shows the brand's name (left padding 128 px, the 84 px mark
@@ -47,6 +47,8 @@ def bright_share(image, box):
 
 def main():
     app = os.path.abspath(sys.argv[1])
+    if placeholder_page():
+        return 1
     if missing_sampling_tools():
         return 77
 

@@ -9,6 +9,15 @@ if(TARGET vesko_shell)
   target_link_libraries(vesko_fake_site_launcher PRIVATE vesko_shell vesko_testkit)
 endif()
 
+# The window tests that look at the front end's page: in a build that embeds
+# the placeholder page they fail at once with its note (xsession.py).
+function(vesko_needs_frontend_page)
+  if(VESKO_FRONTEND_PAGE STREQUAL "placeholder")
+    set_tests_properties(${ARGN} PROPERTIES
+      ENVIRONMENT "VESKO_PLACEHOLDER_PAGE=${VESKO_PLACEHOLDER_PAGE_NOTE}")
+  endif()
+endfunction()
+
 # The window tests time what a player sees (the splash's timeline, a window
 # shown again before its page has drawn): each runs its own X server and web
 # process, and beside other tests on a small machine their pages are starved
@@ -29,6 +38,7 @@ if(TARGET vesko-launcher)
       COMMAND ${VESKO_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/splash_e2e.py
               $<TARGET_FILE:vesko_fake_site_launcher>)
     set_tests_properties(shell_splash_e2e PROPERTIES SKIP_RETURN_CODE 77 RUN_SERIAL TRUE TIMEOUT 120)
+    vesko_needs_frontend_page(shell_splash_e2e)
   endif()
   if(VESKO_WEBDRIVER)
     add_test(NAME shell_window_e2e
@@ -42,6 +52,7 @@ if(TARGET vesko-launcher)
                 ${VESKO_LOCAL_WORLD_FIRST_PORT} ${CMAKE_BINARY_DIR}/e2e-artifacts/play)
       # The world takes its fixed ports: one run at a time.
       set_tests_properties(shell_play_e2e PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 RUN_SERIAL TRUE)
+      vesko_needs_frontend_page(shell_play_e2e)
     endif()
     if(TARGET vesko_fake_site_launcher)
       add_test(NAME shell_home_window_e2e
@@ -52,6 +63,7 @@ if(TARGET vesko-launcher)
         COMMAND ${VESKO_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/session_outage_e2e.py
                 $<TARGET_FILE:vesko_fake_site_launcher>)
       set_tests_properties(shell_session_outage_e2e PROPERTIES SKIP_RETURN_CODE 77 RUN_SERIAL TRUE TIMEOUT 180)
+      vesko_needs_frontend_page(shell_home_window_e2e shell_session_outage_e2e)
     endif()
   endif()
 endif()

@@ -112,6 +112,16 @@ def check(name, condition, detail=""):
         failures.append(name)
 
 
+def placeholder_page():
+    """True, after printing why, when the build embeds the placeholder page
+    instead of the front end (CMake then sets VESKO_PLACEHOLDER_PAGE to its
+    note): a test that looks at the front end's page fails at once."""
+    note = os.environ.get("VESKO_PLACEHOLDER_PAGE")
+    if note:
+        print("FAIL this test looks at the front end's page. " + note, flush=True)
+    return bool(note)
+
+
 def missing_tools(tools, webdriver):
     """The tools (and python3-selenium, when `webdriver` is None) not installed;
     prints the skip line when any is missing."""
