@@ -24,6 +24,54 @@ try:
 except ImportError:  # reported as a skip in main()
     webdriver = None
 
+def name_cut(driver):
+    """Whether the pill's name draws in the window as it would with nothing
+    clipped, and what was seen. The name's ink must reach below that of the
+    same name without its underscore, or the check would see nothing."""
+    box = driver.execute_script("""
+        const e = document.querySelector('.profile-pill__name');
+        const range = document.createRange();
+        range.selectNodeContents(e);
+        const boxes = [e.getBoundingClientRect(), ...range.getClientRects()];
+        const top = Math.min(...boxes.map((b) => b.top)), left = Math.min(...boxes.map((b) => b.left));
+        const right = Math.max(...boxes.map((b) => b.right)), bottom = Math.max(...boxes.map((b) => b.bottom));
+        return [Math.floor(left) - 2, Math.floor(top) - 4, Math.ceil(right) + 2, Math.ceil(bottom) + 6];""")
+
+    def drawn(text, overflow, color=""):
+        driver.execute_script("""
+            const e = document.querySelector('.profile-pill__name');
+            e.firstChild.data = arguments[0];
+            Object.assign(e.style, {overflow: arguments[1], color: arguments[2]});""", text, overflow, color)
+        # Two frames later the window holds the change.
+        driver.execute_async_script(
+            "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));")
+        png = driver.get_screenshot_as_png()
+        return Image.open(io.BytesIO(png)).convert("RGB").crop(box)
+
+    def ink_rows(picture, blank):
+        width, height = picture.size
+        a, b = picture.load(), blank.load()
+        return [y for y in range(height)
+                if any(sum(abs(p - q) for p, q in zip(a[x, y], b[x, y])) > 24 for x in range(width))]
+
+    def cut_pixels(one, other):
+        a, b = one.load(), other.load()
+        width, height = one.size
+        return sum(1 for y in range(height) for x in range(width)
+                   if sum(abs(p - q) for p, q in zip(a[x, y], b[x, y])) > 24)
+
+    name = "Steve_1"
+    plain_rows = ink_rows(drawn("Steve 1", "visible"), drawn("Steve 1", "visible", "transparent"))
+    whole = drawn(name, "visible")
+    name_rows = ink_rows(whole, drawn(name, "visible", "transparent"))
+    styled = drawn(name, "")
+    drawn(name, "")
+    seen = {"box": box, "plain ink to row": max(plain_rows, default=None),
+            "name ink to row": max(name_rows, default=None), "cut pixels": cut_pixels(styled, whole)}
+    below = bool(plain_rows) and bool(name_rows) and max(name_rows) > max(plain_rows)
+    return below and seen["cut pixels"] == 0, seen
+
+
 def main():
     app = os.path.abspath(sys.argv[1])
     results = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else os.path.join(os.path.dirname(app), "test-results"))
@@ -123,6 +171,7 @@ def main():
 
         check("the pack's name is drawn",
               name_drawn(home) or wait_for(lambda: name_drawn(shot("window-home.png")), 5, 0.5))
+        check("the pill's name is drawn whole: its underscore is not cut off", *name_cut(driver))
         print(f"screenshots in {results}")
     except Exception as error:  # report, then clean up
         check("no unexpected error", False, repr(error))
