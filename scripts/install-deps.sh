@@ -6,7 +6,7 @@ apt-get update -q
 apt-get install -y -q --no-install-recommends \
   g++ cmake make pkg-config git ca-certificates clang-format \
   libgtest-dev libgmock-dev \
-  libssl-dev libcurl4-openssl-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev libbrotli-dev \
+  libssl-dev libcurl4-openssl-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev libdeflate-dev libbrotli-dev \
   libarchive-dev libcpp-httplib-dev nlohmann-json3-dev \
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev \
   nodejs openjdk-17-jdk-headless \

@@ -1,6 +1,7 @@
 #include "archive/entry_decoders.hpp"
 
 #include <bzlib.h>
+#include <libdeflate.h>
 #include <lzma.h>
 #include <zlib.h>
 #include <zstd.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archive/deflate64_inflater.hpp"
@@ -99,6 +101,57 @@ Status inflate_deflate(ByteSource& source, ByteSink& sink, std::span<std::uint8_
     }
     return step;
   });
+}
+
+// The compressed bytes already read, then the rest of the source.
+class ReplayedSource : public ByteSource {
+ public:
+  ReplayedSource(Bytes read, ByteSource& rest) : read_(read), rest_(rest) {}
+  Result<Bytes> next() override {
+    if (read_.empty()) return rest_.next();
+    return std::exchange(read_, Bytes());
+  }
+
+ private:
+  Bytes read_;
+  ByteSource& rest_;
+};
+
+// A Deflate entry of at most kWholeDeflateLimit bytes, inflated in one call
+// by libdeflate (about twice as fast as zlib's streaming inflate, and the
+// decoder is made once per archive). Anything but a stream that fills the
+// declared size exactly (damaged data, a size that lies, input longer than a
+// stream of that size can be) goes through zlib's streaming inflate instead,
+// so that the failures and what reaches the sink are zlib's.
+Status inflate_deflate_whole(const EntryCoding& coding, ByteSource& source, ByteSink& sink,
+                             DecoderScratch& scratch) {
+  // Deflate's stored blocks add 5 bytes per 65,535: no valid stream of the
+  // declared size is longer than this.
+  const std::size_t input_limit = coding.uncompressed_size + coding.uncompressed_size / 8 + 1024;
+  std::vector<std::uint8_t>& input = scratch.whole_input;
+  input.clear();
+  for (;;) {
+    Result<Bytes> next = source.next();
+    if (!next) return std::move(next).take_error();
+    if (next->empty()) break;
+    input.insert(input.end(), next->begin(), next->end());
+    if (input.size() > input_limit) break;
+  }
+  if (input.size() <= input_limit) {
+    if (!scratch.whole_decoder) {
+      scratch.whole_decoder.reset(libdeflate_alloc_decompressor());
+      if (!scratch.whole_decoder) return fail("cannot start the Deflate decoder");
+    }
+    std::vector<std::uint8_t>& output = scratch.whole_output;
+    output.resize(coding.uncompressed_size);
+    std::size_t produced = 0;
+    const libdeflate_result rc =
+        libdeflate_deflate_decompress_ex(scratch.whole_decoder.get(), input.data(), input.size(),
+                                         output.data(), output.size(), nullptr, &produced);
+    if (rc == LIBDEFLATE_SUCCESS && produced == output.size()) return sink.write(output);
+  }
+  ReplayedSource replayed(input, source);
+  return inflate_deflate(replayed, sink, std::span<std::uint8_t>(scratch.output));
 }
 
 Status decompress_bzip2(ByteSource& source, ByteSink& sink, std::span<std::uint8_t> out) {
@@ -308,6 +361,10 @@ bool is_supported_method(std::uint16_t method) {
   }
 }
 
+void DecoderScratch::FreeDecoder::operator()(libdeflate_decompressor* decoder) const {
+  libdeflate_free_decompressor(decoder);
+}
+
 DecoderScratch::DecoderScratch() : output(kStreamChunkSize) {}
 DecoderScratch::DecoderScratch(DecoderScratch&&) noexcept = default;
 DecoderScratch& DecoderScratch::operator=(DecoderScratch&&) noexcept = default;
@@ -320,6 +377,9 @@ Status decode_entry_data(const EntryCoding& coding, ByteSource& source, ByteSink
     case zip_method::kStored:
       return copy_stored(source, sink);
     case zip_method::kDeflate:
+      if (coding.uncompressed_size <= kWholeDeflateLimit) {
+        return inflate_deflate_whole(coding, source, sink, scratch);
+      }
       return inflate_deflate(source, sink, out);
     case zip_method::kDeflate64:
       if (!scratch.deflate64) scratch.deflate64 = std::make_unique<Deflate64Inflater>();

@@ -1,6 +1,6 @@
 // Decompression of one zip entry's data, by compression method: stored,
-// Deflate (zlib), Deflate64 (our own inflater), bzip2 (libbz2), LZMA and XZ
-// (liblzma) and Zstandard (libzstd). Sizes and CRC-32 are checked by the
+// Deflate (libdeflate for an entry held whole, zlib streaming), Deflate64 (our own inflater), bzip2
+// (libbz2), LZMA and XZ (liblzma) and Zstandard (libzstd). Sizes and CRC-32 are checked by the
 // caller; a decoder only turns the compressed stream into bytes.
 #pragma once
 
@@ -29,6 +29,10 @@ inline constexpr std::uint16_t kXz = 95;
 // level 9). Data that needs more fails with a text saying so.
 inline constexpr std::uint64_t kMaxDecoderWindow = 64ull * 1024 * 1024;
 
+// Deflate entries up to this size are inflated whole, in memory; larger ones
+// stream in chunks.
+inline constexpr std::uint64_t kWholeDeflateLimit = 4ull * 1024 * 1024;
+
 // What a decoder needs to know about the entry besides its data.
 struct EntryCoding {
   std::uint16_t method = zip_method::kStored;
@@ -39,6 +43,9 @@ struct EntryCoding {
 };
 
 class Deflate64Inflater;
+}  // namespace vesko::archive
+struct libdeflate_decompressor;
+namespace vesko::archive {
 
 // Buffers kept from one entry to the next, so that an archive of many small
 // entries does not allocate them for each.
@@ -47,8 +54,16 @@ struct DecoderScratch {
   DecoderScratch(DecoderScratch&&) noexcept;
   DecoderScratch& operator=(DecoderScratch&&) noexcept;
   ~DecoderScratch();
+  struct FreeDecoder {
+    void operator()(libdeflate_decompressor* decoder) const;
+  };
   std::vector<std::uint8_t> output;              // one output chunk
   std::unique_ptr<Deflate64Inflater> deflate64;  // made on first use
+  // A Deflate entry inflated whole: its compressed bytes, its bytes, and the
+  // decoder (made on first use).
+  std::vector<std::uint8_t> whole_input;
+  std::vector<std::uint8_t> whole_output;
+  std::unique_ptr<libdeflate_decompressor, FreeDecoder> whole_decoder;
 };
 
 bool is_supported_method(std::uint16_t method);

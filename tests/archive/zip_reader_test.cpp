@@ -236,6 +236,71 @@ TEST(ZipReader, ReportsTruncatedData) {
   EXPECT_EQ(data.error(), "Zip entry \"a.txt\": compressed data ends early");
 }
 
+std::uint32_t crc_of(const std::string& data) {
+  return static_cast<std::uint32_t>(
+      crc32_z(0, reinterpret_cast<const Bytef*>(data.data()), data.size()));
+}
+
+TEST(ZipReader, DeflateEntriesReadAlikeWholeOrStreamed) {
+  // Entries up to kWholeDeflateLimit are inflated whole, larger ones in
+  // chunks; damaged data and sizes that lie read as the streaming inflate
+  // reads them.
+  const std::string text = sample_data(100'000, 7);
+  const std::string at_limit = sample_data(kWholeDeflateLimit, 8);
+  const std::string over_limit = sample_data(kWholeDeflateLimit + 1, 9);
+  const std::string noise = [] {
+    std::mt19937 random(10);
+    std::string bytes(1'000'000, '\0');
+    for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+    return bytes;
+  }();
+  std::string damaged = testing::compress_for_zip(8, text);
+  damaged[0] = 0x07;  // a final block of the reserved type
+  struct Case {
+    std::string name;
+    std::string packed;
+    std::size_t declared;
+    const std::string* data;  // what reads back
+    std::string error;        // else this failure
+  } cases[] = {
+      {"whole", testing::compress_for_zip(8, text), text.size(), &text, ""},
+      {"at-limit", testing::compress_for_zip(8, at_limit), at_limit.size(), &at_limit, ""},
+      {"over-limit", testing::compress_for_zip(8, over_limit), over_limit.size(), &over_limit, ""},
+      {"bytes-after-the-stream", testing::compress_for_zip(8, text) + "trailing", text.size(),
+       &text, ""},
+      {"damaged", damaged, text.size(), nullptr, "invalid Deflate data (invalid block type)"},
+      {"longer-than-declared", testing::compress_for_zip(8, text), text.size() / 2, nullptr,
+       "holds more data than its declared size"},
+      {"shorter-than-declared", testing::compress_for_zip(8, text), text.size() + 1, nullptr,
+       "holds less data than its declared size"},
+      {"input-beyond-the-declared-size", testing::compress_for_zip(8, noise), 1000, nullptr,
+       "holds more data than its declared size"},
+  };
+  std::vector<ZipEntrySpec> specs;
+  for (const Case& c : cases) {
+    ZipEntrySpec entry{c.name, c.packed, 0};
+    entry.declared_method = 8;
+    entry.declared_size = c.declared;
+    entry.crc_override = crc_of(c.data ? *c.data : text);
+    specs.push_back(std::move(entry));
+  }
+  ScratchFolder folder;
+  testing::write_zip(folder / "deflate.zip", specs);
+  Result<ZipReader> reader = ZipReader::open(folder / "deflate.zip");
+  ASSERT_TRUE(reader.ok()) << reader.error();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    Result<std::string> data = read_entry(*reader, i);
+    if (c.data) {
+      ASSERT_TRUE(data.ok()) << c.name << ": " << data.error();
+      EXPECT_TRUE(*data == *c.data) << c.name;
+    } else {
+      ASSERT_FALSE(data.ok()) << c.name;
+      EXPECT_NE(data.error().find(c.error), std::string::npos) << c.name << ": " << data.error();
+    }
+  }
+}
+
 // A Zstandard frame without a content size, so that its header names its
 // window, then changed to 2^`window_log` bytes.
 std::string zstd_with_window_log(const std::string& data, int window_log) {
@@ -252,11 +317,6 @@ std::string zstd_with_window_log(const std::string& data, int window_log) {
   EXPECT_EQ(out[4] & 0x20, 0) << "a single-segment frame names no window";
   out[5] = static_cast<char>((window_log - 10) << 3);
   return out;
-}
-
-std::uint32_t crc_of(const std::string& data) {
-  return static_cast<std::uint32_t>(
-      crc32_z(0, reinterpret_cast<const Bytef*>(data.data()), data.size()));
 }
 
 TEST(ZipReader, BoundsDecoderMemoryWhateverTheHeadersAsk) {
