@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <unordered_set>
 
 #include "archive/byte_streams.hpp"
 #include "archive/zip_reader.hpp"
@@ -73,12 +74,15 @@ bool is_directory_entry(const std::string& name, const ExtractionRule& rule) {
   return name.back() == '/' || (rule.backslash_marks_directory && name.back() == '\\');
 }
 
-Status create_folders(const fs::path& folder, fs::path& last_created) {
-  if (folder == last_created) return {};
+// The folders this extraction has made or found, each asked for once.
+using CreatedFolders = std::unordered_set<std::string>;
+
+Status create_folders(const fs::path& folder, CreatedFolders& created) {
+  if (created.contains(folder.native())) return {};
   std::error_code error;
   fs::create_directories(folder, error);
   if (error) return fail(os_error_text(error));
-  last_created = folder;
+  created.insert(folder.native());
   return {};
 }
 
@@ -95,7 +99,7 @@ Status copy_dll_to_top(const fs::path& written, const fs::path& target) {
 Status extract(const fs::path& archive, const fs::path& target, const ExtractionRule& rule) {
   Result<ZipReader> reader = ZipReader::open(archive);
   if (!reader) return std::move(reader).take_error();
-  fs::path last_created;
+  CreatedFolders folders_made;
   for (std::size_t index = 0; index < reader->entries().size(); ++index) {
     Result<ZipEntryReader> entry = reader->open_entry(index);
     if (!entry) return std::move(entry).take_error();
@@ -108,11 +112,11 @@ Status extract(const fs::path& archive, const fs::path& target, const Extraction
     if (!relative) continue;
     fs::path output = target / *relative;
     if (directory) {
-      Status created = create_folders(output, last_created);
+      Status created = create_folders(output, folders_made);
       if (!created) return created;
       continue;
     }
-    Status created = create_folders(output.parent_path(), last_created);
+    Status created = create_folders(output.parent_path(), folders_made);
     if (!created) return created;
     FileSink file;
     Status written = file.create(output);
