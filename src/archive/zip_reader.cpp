@@ -1,9 +1,9 @@
 #include "archive/zip_reader.hpp"
 
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -124,8 +124,7 @@ Status apply_extra_fields(const std::uint8_t* extra, std::size_t size, std::stri
       }
     } else if (id == kExtraUnicodePath && length >= 5 && data[0] == 1) {
       // Info-ZIP's UTF-8 name, valid while it matches the stored name's CRC.
-      auto stored_crc =
-          crc32_z(0, reinterpret_cast<const Bytef*>(raw_name.data()), raw_name.size());
+      auto stored_crc = libdeflate_crc32(0, raw_name.data(), raw_name.size());
       if (u32(data + 1) == stored_crc) {
         entry.name = utf8::decode_lossy(
             std::string_view(reinterpret_cast<const char*>(data + 5), length - 5));
@@ -175,7 +174,7 @@ class CheckingSink final : public ByteSink {
       oversized_ = true;
       return fail("oversized");
     }
-    crc_ = static_cast<std::uint32_t>(crc32_z(crc_, data.data(), data.size()));
+    crc_ = libdeflate_crc32(crc_, data.data(), data.size());  // about 3 times zlib's speed
     written_ += data.size();
     Status written = target_.write(data);
     if (!written) target_failed_ = true;
