@@ -1,18 +1,20 @@
 // Game launch, two figures:
 //  1. the time from the launch_game call to the first "minecraft-log" event
 //     with the fake game under the local Java, beside the time from starting
-//     the same Java and jar directly to its first output byte;
+//     the same Java with the same argument list directly to its first output
+//     byte;
 //  2. the output pump's lines per second for 100,000 lines written into a
 //     pipe as fast as possible (log append and event per line), beside a bare
 //     reader that only cuts the same bytes into lines.
 // Each round runs both sides of a figure, the first side turning each round
 // (Java's own start-up varies by about 20 %, so only sides of the same round
-// are compared); min/median/max of wall time, of the CPU time of this process
-// beside it, and of the per-round ratio. Target for the first figure:
+// are compared, over 21 rounds unless told: with 9, one run's median of the
+// ratio moved between 1.05 and 1.11 on a quiet machine); min/median/max of wall time, of the CPU
+// time of this process beside it, and of the per-round ratio. Target for the first figure:
 // launch_game at most 1.1 of Java started directly. The pump has no target:
 // its ratio shows what the log and the events cost over reading the lines.
 //
-//   build-bench/launch_bench [rounds=9] [lines=100000]
+//   build-bench/launch_bench [rounds=21] [lines=100000]
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -26,8 +28,10 @@
 #include <thread>
 #include <vector>
 
+#include "commands/launcher/launch_arguments.hpp"
 #include "commands/launcher/launch_game.hpp"
 #include "commands/launcher/session.hpp"
+#include "formats/installed_pack.hpp"
 #include "platform/process.hpp"
 #include "round_times.hpp"
 #include "support/temp_dir.hpp"
@@ -98,12 +102,33 @@ double launch_to_first_event(const fs::path& instance) {
   return std::chrono::duration<double>(*sink->first() - start).count();
 }
 
-double java_to_first_byte(const fs::path& instance) {
-  vesko::platform::ProcessSpec process{
-      "/usr/bin/java",
-      {"-cp", (instance / "libraries/fake/game/1/game-1.jar").string(), "vesko.fakegame.FakeGame"},
-      std::nullopt,
-      instance};
+// The argument list launch_game gives Java for the instance above (memory
+// and collector options, class path, main class, game arguments), with the
+// bridge's properties on the command line: the same work for Java on both
+// sides, so that the figure is the launch's own cost.
+std::vector<std::string> launch_arguments(const fs::path& instance) {
+  vesko::launcher::LaunchArgumentInputs in;
+  in.instance_dir = instance;
+  in.pack = *vesko::formats::read_installed_pack(
+      R"({"minecraftVersion":"1.20.1","loader":"fabric","loaderVersion":"0.15.11"})");
+  in.class_path = {(instance / "libraries/fake/game/1/game-1.jar").string()};
+  in.mods = {(instance / "mods/skin-loader.jar").string()};
+  in.username = "Steve";
+  in.ipc_port = 1;
+  in.ipc_nonce = "0123456789abcdef0123456789abcdef";
+  in.access_token = "token";
+  in.separator = ":";
+  auto args =
+      vesko::launcher::build_launch_arguments(in, vesko::launcher::LaunchSettings::production());
+  if (!args) {
+    std::fprintf(stderr, "launch arguments: %s\n", args.error().c_str());
+    std::exit(1);
+  }
+  return *args;
+}
+
+double java_to_first_byte(const fs::path& instance, const std::vector<std::string>& args) {
+  vesko::platform::ProcessSpec process{"/usr/bin/java", args, std::nullopt, instance};
   const auto start = Clock::now();
   auto child = vesko::platform::ChildProcess::start(process);
   std::optional<Clock::time_point> first;
@@ -144,18 +169,19 @@ double pipe_run(const std::string& bytes, Reader read) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::atoi(argv[1]) : 9;
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 21;
   const std::size_t lines = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 100000;
 
   TempDir dir;
   make_instance(dir.path());
+  const std::vector<std::string> direct_args = launch_arguments(dir.path());
   Side direct{"java started directly: first byte", {}, {}};
   Side launch{"launch_game: first minecraft-log", {}, {}};
   for (int r = 0; r < rounds; ++r) {
     for (std::size_t side : turning_order(r, 2)) {
       const double c0 = cpu_seconds(RUSAGE_SELF);
       if (side == 0) {
-        const double wall = java_to_first_byte(dir.path());
+        const double wall = java_to_first_byte(dir.path(), direct_args);
         direct.add(wall, cpu_seconds(RUSAGE_SELF) - c0);
       } else {
         const double wall = launch_to_first_event(dir.path());
