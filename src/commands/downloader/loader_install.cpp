@@ -2,6 +2,7 @@
 
 #include "commands/downloader/instance_files.hpp"
 #include "commands/downloader/path_rules.hpp"
+#include "core/ascii.hpp"
 #include "core/utf8.hpp"
 #include "formats/json_value.hpp"
 #include "net/percent_encode.hpp"
@@ -21,17 +22,6 @@ constexpr std::size_t kCaptureHead = 16 * 1024;
 constexpr std::size_t kCaptureTail = 64 * 1024;
 constexpr std::size_t kOutputTextLimit = 3000;
 
-std::vector<std::string_view> split(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const auto at = text.find(separator, start);
-    parts.push_back(text.substr(start, at == std::string_view::npos ? text.npos : at - start));
-    if (at == std::string_view::npos) return parts;
-    start = at + 1;
-  }
-}
-
 std::string launcher_profiles_json() {
   Value profiles = Value::object();
   profiles.set("clientToken", "00000000-0000-0000-0000-000000000000");
@@ -47,9 +37,9 @@ std::string install_stamp(const LauncherPack& pack) {
 }
 
 Result<std::string> maven_path(std::string_view coordinate) {
-  const auto parts = split(coordinate, ':');
+  const auto parts = ascii::split(coordinate, ':');
   if (parts.size() != 3) return fail("Unsupported Maven coordinate: " + std::string(coordinate));
-  const auto group = split(parts[0], '.');
+  const auto group = ascii::split(parts[0], '.');
   bool plain = is_plain_name(parts[1]) && is_plain_name(parts[2]);
   for (std::string_view segment : group) plain = plain && is_plain_name(segment);
   if (!plain) return fail("Unsafe Maven coordinate: " + std::string(coordinate));

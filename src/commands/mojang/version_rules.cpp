@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "core/ascii.hpp"
 #include "core/utf8.hpp"
@@ -32,22 +31,11 @@ bool rules_allow(const Value& entry, std::string_view os_name, Decide decide) {
   return allowed;
 }
 
-std::vector<std::string_view> split(std::string_view text, char sep) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t at = text.find(sep, start);
-    parts.push_back(text.substr(start, at == std::string_view::npos ? at : at - start));
-    if (at == std::string_view::npos) return parts;
-    start = at + 1;
-  }
-}
-
 // The file a Maven name "group:artifact:version[:classifier]" names, with
 // "@ext" on the version or the classifier as its extension; none for fewer
 // than three parts. Parts after the fourth are ignored.
 std::optional<std::string> maven_file_path(std::string_view name) {
-  const auto parts = split(name, ':');
+  const auto parts = ascii::split(name, ':');
   if (parts.size() < 3) return std::nullopt;
   std::string group(parts[0]);
   std::replace(group.begin(), group.end(), '.', '/');
