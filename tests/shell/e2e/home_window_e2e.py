@@ -64,8 +64,7 @@ def name_cut(driver):
     plain_rows = ink_rows(drawn("Steve 1", "visible"), drawn("Steve 1", "visible", "transparent"))
     whole = drawn(name, "visible")
     name_rows = ink_rows(whole, drawn(name, "visible", "transparent"))
-    styled = drawn(name, "")
-    drawn(name, "")
+    styled = drawn(name, "")  # the name as the page draws it, its style as it was
     seen = {"box": box, "plain ink to row": max(plain_rows, default=None),
             "name ink to row": max(name_rows, default=None), "cut pixels": cut_pixels(styled, whole)}
     below = bool(plain_rows) and bool(name_rows) and max(name_rows) > max(plain_rows)
