@@ -1,7 +1,9 @@
 #include "commands/java_manager/setup_java.hpp"
 
 #include <cstdint>
+#include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "commands/downloader/archive_extraction.hpp"
 #include "commands/java_manager/java_vendor_api.hpp"
@@ -42,7 +44,55 @@ Status extract_runtime(const platform::JavaRuntimeProfile& profile, const fs::pa
   return downloader::extract_runtime_archive(archive, target);
 }
 
-// Steps 5 to 10: query, download, verify, store, unpack, check.
+// The folder a runtime is unpacked in before it is put in place, beside the
+// runtime folder so that one rename moves it: it holds the downloaded archive,
+// the unpacked runtime and, for a moment, the runtime being replaced. A run
+// cut short leaves it behind; the next install starts by removing it.
+fs::path staging_dir(const fs::path& runtime_dir) {
+  fs::path staging = runtime_dir;
+  staging += ".staging";
+  return staging;
+}
+
+// Removes the staging folder when the install ends, however it ends.
+class StagingCleanup {
+ public:
+  explicit StagingCleanup(fs::path dir) : dir_(std::move(dir)) {}
+  StagingCleanup(const StagingCleanup&) = delete;
+  StagingCleanup& operator=(const StagingCleanup&) = delete;
+  ~StagingCleanup() {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+ private:
+  fs::path dir_;
+};
+
+// Puts the unpacked runtime at `runtime_dir` by a rename. Whatever stood
+// there (a runtime that failed its check) is first moved to `set_aside`, and
+// moved back when the new one cannot take its place.
+Status put_in_place(const fs::path& unpacked, const fs::path& runtime_dir,
+                    const fs::path& set_aside) {
+  std::error_code ec;
+  const bool replacing = fs::exists(fs::symlink_status(runtime_dir, ec));
+  if (replacing) {
+    fs::rename(runtime_dir, set_aside, ec);
+    if (ec) return fail(os_error_text(ec));
+  }
+  fs::rename(unpacked, runtime_dir, ec);
+  if (ec) {
+    std::error_code ignored;
+    if (replacing) fs::rename(set_aside, runtime_dir, ignored);
+    return fail(os_error_text(ec));
+  }
+  return {};
+}
+
+// Steps 5 to 10: query, download, verify, store, unpack, check. The runtime
+// is unpacked in the staging folder and reaches the runtime folder only
+// whole: a run cut short or a full disk never leaves part of one there, and
+// a runtime it replaces stays until the new one is complete.
 Result<std::string> install_runtime(EventSink& events, const JavaSetup& setup,
                                     const fs::path& runtime_dir) {
   status(events, "Querying Adoptium API...");
@@ -67,24 +117,31 @@ Result<std::string> install_runtime(EventSink& events, const JavaSetup& setup,
     return fail("Java runtime checksum mismatch: expected " + package->checksum + ", got " + got);
   }
 
+  const fs::path staging = staging_dir(runtime_dir);
   std::error_code ec;
-  fs::create_directories(runtime_dir, ec);
+  fs::remove_all(staging, ec);
   if (ec) return fail(os_error_text(ec));
-  const fs::path archive = runtime_dir / setup.profile.archive_file_name;
+  StagingCleanup cleanup(staging);
+  fs::create_directories(staging, ec);
+  if (ec) return fail(os_error_text(ec));
+  const fs::path archive = staging / setup.profile.archive_file_name;
   if (auto written = platform::write_whole_file(archive, body); !written) {
     return std::move(written).take_error();
   }
 
   status(events, "Extracting Java...");
-  if (auto extracted = extract_runtime(setup.profile, archive, runtime_dir); !extracted) {
-    return std::move(extracted).take_error();  // the archive stays for a look
+  const fs::path unpacked = staging / "runtime";
+  if (auto extracted = extract_runtime(setup.profile, archive, unpacked); !extracted) {
+    return std::move(extracted).take_error();
   }
-  fs::remove(archive, ec);
-
-  const fs::path java = runtime_dir / setup.profile.java_executable;
-  if (!fs::exists(java, ec)) return fail("Java extraction failed.");
+  if (!fs::exists(unpacked / setup.profile.java_executable, ec)) {
+    return fail("Java extraction failed.");
+  }
+  if (auto placed = put_in_place(unpacked, runtime_dir, staging / "replaced"); !placed) {
+    return std::move(placed).take_error();
+  }
   status(events, "Local Java ready.");
-  return path_text(java);
+  return path_text(runtime_dir / setup.profile.java_executable);
 }
 
 }  // namespace
@@ -110,13 +167,16 @@ Result<std::string> provide_java(EventSink& events, const JavaSetup& setup) {
     status(events, "System Java is older than 17. Using local JRE.");
   }
 
-  // 3-4. A runtime installed earlier is taken as it is.
+  // 3-4. A runtime installed earlier, checked as the candidates above are:
+  // one that does not start or is too old (damaged since, or left by a run
+  // that unpacked in place and was cut short) is installed again.
   status(events, "Java 17 not found. Downloading local JRE...");
   auto runtime_dir = platform::java_runtime_dir(setup.env);
   if (!runtime_dir) return std::move(runtime_dir).take_error();
+  const fs::path installed = *runtime_dir / setup.profile.java_executable;
   std::error_code ec;
-  if (fs::exists(*runtime_dir / setup.profile.java_executable, ec)) {
-    return path_text(*runtime_dir / setup.profile.java_executable);
+  if (fs::exists(installed, ec) && is_java_17_or_newer(installed, setup.probe_time_limit)) {
+    return path_text(installed);
   }
   return install_runtime(events, setup, *runtime_dir);
 }

@@ -1,11 +1,13 @@
 // Java provisioning (`setup_java`): a Java 17 or newer for the game, from
 // VEKSO_JAVA_PATH, the search path, a runtime installed earlier under the
 // launcher's data folder, or else downloaded from the runtime vendor,
-// verified against the vendor's SHA-256 and unpacked there. Each step is
-// announced with a "java-progress" status.
+// verified against the vendor's SHA-256, unpacked beside the runtime folder
+// and renamed into it once whole. Each step is announced with a
+// "java-progress" status.
 //
-// Owns the runtime folder (data dir / "runtimes" / "java-17"); reads the
-// environment only through the injected Environment.
+// Owns the runtime folder (data dir / "runtimes" / "java-17") and its
+// staging folder beside it ("java-17.staging"); reads the environment only
+// through the injected Environment.
 #pragma once
 
 #include <chrono>

@@ -1,10 +1,19 @@
 #include "commands/java_manager/setup_java.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+
+#include "commands/downloader/archive_extraction.hpp"
+#include "commands/java_manager/runtime_tarball.hpp"
 #include "core/digest.hpp"
 #include "fakes/fake_server.hpp"
+#include "support/file_size_limit.hpp"
 #include "support/tar_gz_writer.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_writer.hpp"
@@ -19,6 +28,23 @@ using Kind = TarEntry::Kind;
 
 constexpr const char* kQuery =
     "/v3/assets/latest/17/hotspot?architecture=x64&image_type=jre&os=linux&vendor=eclipse";
+constexpr const char* kWindowsQuery =
+    "/v3/assets/latest/17/hotspot?architecture=x64&image_type=jre&os=windows&vendor=eclipse";
+
+// A runtime's own "lib/modules" is tens of megabytes; a few are enough to be
+// cut short by the limits below, and they pack small.
+constexpr std::size_t kModulesBytes = 4 << 20;
+constexpr rlim_t kDiskRoom = 1 << 20;
+
+std::string modules_content() {
+  std::string content;
+  content.reserve(kModulesBytes);
+  for (std::size_t i = 0; content.size() < kModulesBytes; ++i) {
+    content += "module " + std::to_string(i % 9973) + "\n";
+  }
+  content.resize(kModulesBytes);
+  return content;
+}
 
 std::string java_script(const char* version) {
   return std::string("#!/bin/sh\necho 'openjdk version \"") + version + "\" 2024-01-16' >&2\n";
@@ -41,15 +67,37 @@ class SetupJava : public ::testing::Test {
       platform::JavaRuntimeProfile profile = platform::linux_java_runtime_profile("x86_64")) {
     return provide_java(events_, JavaSetup{env_, vendor_.base(), std::move(profile)});
   }
-  std::vector<std::string> statuses() const {
+  // The statuses sent, from the `from`th on.
+  std::vector<std::string> statuses(std::size_t from = 0) const {
     std::vector<std::string> out;
-    for (const auto& e : events_.events()) {
+    const auto events = events_.events();
+    for (std::size_t i = from; i < events.size(); ++i) {
+      const auto& e = events[i];
       EXPECT_EQ(e.name, "java-progress");
       out.push_back(e.payload_json);
     }
     return out;
   }
   fs::path runtime() const { return dir_ / "data/vekso-launcher/runtimes/java-17"; }
+  // What the runtimes folder holds, by name.
+  std::vector<std::string> runtimes() const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(runtime().parent_path(), ec)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  Result<std::string> run_offline(
+      platform::JavaRuntimeProfile profile = platform::linux_java_runtime_profile("x86_64")) {
+    fakes::RefusedPort refused;
+    offline_base_ = refused.base();
+    return provide_java(events_, JavaSetup{env_, refused.base(), std::move(profile)});
+  }
+  std::string offline_failure(const char* query = kQuery) const {
+    return "Network error: error sending request for url (" + offline_base_ + query + ")";
+  }
 
   // A vendor API whose runtime is `archive`, announced with `checksum`.
   void serve_runtime(const std::string& archive, std::optional<std::string> checksum = {}) {
@@ -69,12 +117,32 @@ class SetupJava : public ::testing::Test {
     testing::write_tar_gz(dir_ / "fixture.tar.gz", entries);
     return testing::read_file(dir_ / "fixture.tar.gz");
   }
+  // A runtime packed as the vendor packs it: "bin" long before a large
+  // "lib/modules", so a cut-short unpacking has written the executable.
+  std::string vendor_tarball() {
+    testing::write_tar_gz(dir_ / "vendor.tar.gz",
+                          {{"jdk-17.0.9+9-jre/", Kind::directory, "", 0755},
+                           {"jdk-17.0.9+9-jre/bin/", Kind::directory, "", 0755},
+                           {"jdk-17.0.9+9-jre/bin/java", Kind::file, java_script("17.0.9"), 0755},
+                           {"jdk-17.0.9+9-jre/lib/", Kind::directory, "", 0755},
+                           {"jdk-17.0.9+9-jre/lib/modules", Kind::file, modules_content(), 0644}});
+    return testing::read_file(dir_ / "vendor.tar.gz");
+  }
+  std::string vendor_zip() {
+    testing::write_zip(dir_ / "vendor.zip", {{"jdk-17/", ""},
+                                             {"jdk-17/bin/", ""},
+                                             {"jdk-17/bin/javaw.exe", "MZ"},
+                                             {"jdk-17/lib/", ""},
+                                             {"jdk-17/lib/modules", modules_content()}});
+    return testing::read_file(dir_ / "vendor.zip");
+  }
 
   testing::TempDir dir_;
   platform::MapEnvironment env_;
   RecordingEventSink events_;
   fakes::FakeServer vendor_;
   fakes::FakeServer files_;
+  std::string offline_base_;
 };
 
 std::string st(const std::string& text) {
@@ -107,7 +175,7 @@ TEST_F(SetupJava, OldSystemJavaWithAnInstalledRuntimeSendsNoRequest) {
   env_.set("VEKSO_JAVA_PATH", dir_.path().string());  // a folder: no probe answers for it
   testing::write_file(dir_ / "bin/java", java_script("1.8.0_381"), true);
   env_.set("PATH", (dir_ / "bin").string());
-  testing::write_file(runtime() / "bin/java", "installed", true);
+  testing::write_file(runtime() / "bin/java", java_script("17.0.9"), true);
   auto java = run();
   ASSERT_TRUE(java.ok()) << java.error();
   EXPECT_EQ(*java, (runtime() / "bin/java").string());
@@ -134,6 +202,7 @@ TEST_F(SetupJava, DownloadsVerifiesAndUnpacksTheRuntime) {
   EXPECT_FALSE(fs::exists(runtime() / "jre.tar.gz"));
   EXPECT_FALSE(fs::exists(runtime() / "release"));
   EXPECT_EQ(testing::read_file(runtime() / "lib/modules"), "m");
+  EXPECT_EQ(runtimes(), std::vector<std::string>{"java-17"});  // nothing staged is left
 
   // The next call finds it installed.
   files_.clear_requests();
@@ -212,19 +281,138 @@ TEST_F(SetupJava, ChecksumMismatchWritesNothing) {
   EXPECT_FALSE(fs::exists(runtime()));
 }
 
-TEST_F(SetupJava, UnpackFailureKeepsTheArchive) {
+TEST_F(SetupJava, UnpackFailureLeavesNothingBehind) {
   serve_runtime("<html>not a tarball</html>");
   auto java = run();
   ASSERT_FALSE(java.ok());
   EXPECT_FALSE(java.error().empty());
-  EXPECT_EQ(testing::read_file(runtime() / "jre.tar.gz"), "<html>not a tarball</html>");
+  EXPECT_EQ(runtimes(), std::vector<std::string>{});
   EXPECT_EQ(statuses().back(), st("Extracting Java..."));
 }
 
-TEST_F(SetupJava, RuntimeWithoutJavaFailsAndDropsTheArchive) {
+TEST_F(SetupJava, RuntimeWithoutJavaFailsAndLeavesNothingBehind) {
   serve_runtime(runtime_tarball(/*with_java=*/false));
   EXPECT_EQ(run().error(), "Java extraction failed.");
-  EXPECT_FALSE(fs::exists(runtime() / "jre.tar.gz"));
+  EXPECT_EQ(runtimes(), std::vector<std::string>{});
+}
+
+TEST_F(SetupJava, FullDiskWhileUnpackingLeavesNoRuntime) {
+  struct Case {
+    const char* name;
+    platform::JavaRuntimeProfile profile;
+    std::string archive;
+    Status (*extract)(const fs::path&, const fs::path&);
+    const char* query;
+  } cases[] = {
+      {"tar.gz", platform::linux_java_runtime_profile("x86_64"), vendor_tarball(),
+       extract_runtime_tarball, kQuery},
+      {"zip", platform::windows_java_runtime_profile(), vendor_zip(),
+       downloader::extract_runtime_archive, kWindowsQuery},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(runtime().parent_path());
+    serve_runtime(c.archive);
+    const fs::path archive = dir_ / "expected" / c.profile.archive_file_name;
+    testing::write_file(archive, c.archive);
+    Status expected;
+    {
+      testing::FileSizeLimit full(kDiskRoom);
+      expected = c.extract(archive, dir_ / "expected/runtime");
+    }
+    ASSERT_FALSE(expected.ok());
+    ASSERT_TRUE(fs::exists(dir_ / "expected/runtime" / c.profile.java_executable));
+
+    Result<std::string> java = fail("not run");
+    {
+      testing::FileSizeLimit full(kDiskRoom);
+      java = run(c.profile);
+    }
+    EXPECT_EQ(java.ok() ? "" : java.error(), expected.error());
+    EXPECT_EQ(runtimes(), std::vector<std::string>{});
+
+    // Without the vendor, no runtime is there to be taken.
+    auto offline = run_offline(c.profile);
+    EXPECT_EQ(offline.ok() ? *offline : offline.error(), offline_failure(c.query));
+
+    // With the vendor, the whole runtime.
+    java = run(c.profile);
+    ASSERT_TRUE(java.ok()) << java.error();
+    EXPECT_EQ(*java, (runtime() / c.profile.java_executable).string());
+    EXPECT_EQ(fs::file_size(runtime() / "lib/modules"), kModulesBytes);
+    EXPECT_EQ(runtimes(), std::vector<std::string>{"java-17"});
+  }
+}
+
+TEST_F(SetupJava, KilledWhileUnpackingLeavesNoRuntime) {
+  serve_runtime(vendor_tarball());
+  const pid_t child = ::fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    // The system kills the process at the write that passes the limit, in
+    // the middle of "lib/modules", as a player closing the launcher would.
+    rlimit room{kDiskRoom, kDiskRoom};
+    rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_FSIZE, &room);
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    ::signal(SIGXFSZ, SIG_DFL);
+    (void)run();
+    ::_exit(0);
+  }
+  int wait_status = 0;
+  ASSERT_EQ(::waitpid(child, &wait_status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(wait_status) && WTERMSIG(wait_status) == SIGXFSZ) << wait_status;
+  EXPECT_FALSE(fs::exists(fs::symlink_status(runtime())));
+
+  // The next run installs the whole runtime and clears what the killed one left.
+  auto java = run();
+  ASSERT_TRUE(java.ok()) << java.error();
+  EXPECT_EQ(*java, (runtime() / "bin/java").string());
+  EXPECT_EQ(fs::file_size(runtime() / "lib/modules"), kModulesBytes);
+  EXPECT_EQ(runtimes(), std::vector<std::string>{"java-17"});
+}
+
+TEST_F(SetupJava, BrokenInstalledRuntimeIsInstalledAgain) {
+  struct Case {
+    const char* name;
+    std::string java;
+    bool executable;
+  } cases[] = {
+      {"not a program", "installed", false},
+      {"no server JVM",
+       "#!/bin/sh\necho 'Error: missing `server\' JVM at `lib/server/libjvm.so\'.' >&2\nexit 1\n",
+       true},
+      {"older than 17", java_script("11.0.21"), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(runtime().parent_path());
+    testing::write_file(runtime() / "bin/java", c.java, c.executable);
+    testing::write_file(runtime() / "lib/left-over", "old");
+
+    // No vendor: its failure, and the old folder as it was.
+    auto offline = run_offline();
+    EXPECT_EQ(offline.ok() ? *offline : offline.error(), offline_failure());
+    // A runtime that cannot be unpacked: its failure, and the old folder as it was.
+    serve_runtime("<html>not a tarball</html>");
+    EXPECT_FALSE(run().ok());
+    EXPECT_EQ(testing::read_file(runtime() / "bin/java"), c.java);
+    EXPECT_EQ(testing::read_file(runtime() / "lib/left-over"), "old");
+    EXPECT_EQ(runtimes(), std::vector<std::string>{"java-17"});
+
+    serve_runtime(runtime_tarball());
+    const std::size_t sent = events_.events().size();
+    auto java = run();
+    ASSERT_TRUE(java.ok()) << java.error();
+    EXPECT_EQ(*java, (runtime() / "bin/java").string());
+    EXPECT_TRUE(is_java_17_or_newer(*java));
+    EXPECT_FALSE(fs::exists(runtime() / "lib/left-over"));
+    EXPECT_EQ(runtimes(), std::vector<std::string>{"java-17"});
+    EXPECT_EQ(statuses(sent), (std::vector<std::string>{
+                                  st("Java 17 not found. Downloading local JRE..."),
+                                  st("Querying Adoptium API..."), st("Downloading Java 17 JRE..."),
+                                  st("Extracting Java..."), st("Local Java ready.")}));
+  }
 }
 
 TEST_F(SetupJava, OverrideThatIsNotUnicodeIsPassedOverSilently) {
