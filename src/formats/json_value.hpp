@@ -89,6 +89,12 @@ class Value {
       data_;
 };
 
+// Whether `value` is there and is an object: what a reader checks before it
+// looks for members.
+inline bool is_object(const Value* value) {
+  return value != nullptr && value->get_if<Value::Object>() != nullptr;
+}
+
 // Reads one whole document as an untyped value (bytes mode checks that every
 // string read is UTF-8; text mode takes the input as valid UTF-8 already).
 Result<Value> parse_value(std::string_view input, InputMode mode = InputMode::bytes);

@@ -11,7 +11,7 @@ namespace {
 using formats::Value;
 
 const Value* object_member(const Value* object, std::string_view key) {
-  if (object == nullptr || object->get_if<Value::Object>() == nullptr) return nullptr;
+  if (!formats::is_object(object)) return nullptr;
   return object->find(key);
 }
 

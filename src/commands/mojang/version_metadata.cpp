@@ -11,11 +11,8 @@ namespace vesko::mojang {
 
 namespace {
 
+using formats::is_object;
 using formats::Value;
-
-bool is_object(const Value* v) {
-  return v && v->get_if<Value::Object>() != nullptr;
-}
 
 Result<Value> get_json(const net::HttpClient& client, const std::string& url) {
   auto response = client.send(net::Request::get(url));

@@ -11,6 +11,7 @@ namespace vesko::mojang {
 
 namespace {
 
+using formats::is_object;
 using formats::Value;
 
 // The verdict after the rules of `entry`; `decide` gives an applying rule's
@@ -57,10 +58,6 @@ std::optional<std::string> maven_file_path(std::string_view name) {
   }
   return group + "/" + std::string(artifact_id) + "/" + std::string(version) + "/" + file + "." +
          extension;
-}
-
-bool is_object(const Value* v) {
-  return v && v->get_if<Value::Object>() != nullptr;
 }
 
 }  // namespace
