@@ -89,14 +89,13 @@ class SetupJava : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
+  // The set-up with no vendor answering, and what it then fails with.
   Result<std::string> run_offline(
       platform::JavaRuntimeProfile profile = platform::linux_java_runtime_profile("x86_64")) {
-    fakes::RefusedPort refused;
-    offline_base_ = refused.base();
-    return provide_java(events_, JavaSetup{env_, refused.base(), std::move(profile)});
+    return provide_java(events_, JavaSetup{env_, refused_.base(), std::move(profile)});
   }
   std::string offline_failure(const char* query = kQuery) const {
-    return "Network error: error sending request for url (" + offline_base_ + query + ")";
+    return "Network error: error sending request for url (" + refused_.base() + query + ")";
   }
 
   // A vendor API whose runtime is `archive`, announced with `checksum`.
@@ -142,7 +141,7 @@ class SetupJava : public ::testing::Test {
   RecordingEventSink events_;
   fakes::FakeServer vendor_;
   fakes::FakeServer files_;
-  std::string offline_base_;
+  fakes::RefusedPort refused_;
 };
 
 std::string st(const std::string& text) {
@@ -262,11 +261,7 @@ TEST_F(SetupJava, VendorFailures) {
 }
 
 TEST_F(SetupJava, UnreachableVendorIsANetworkError) {
-  fakes::RefusedPort refused;
-  auto java = provide_java(
-      events_, JavaSetup{env_, refused.base(), platform::linux_java_runtime_profile("x86_64")});
-  EXPECT_EQ(java.error(),
-            "Network error: error sending request for url (" + refused.base() + kQuery + ")");
+  EXPECT_EQ(run_offline().error(), offline_failure());
 }
 
 TEST_F(SetupJava, ChecksumMismatchWritesNothing) {
